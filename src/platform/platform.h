@@ -1,0 +1,193 @@
+// The one door between the game and the machine.
+//
+// Every operation the game needs from the OS (window, frame buffer, pictures,
+// sounds, text, input, time, chance, the ranking file's safe save) is a plain
+// function here, in the game's own terms: integer handles, colour values,
+// DirectInput scan codes, button bits. No SDL type or OS header appears here.
+//
+// Two backends implement this header and the build picks one at link time:
+// the SDL2 backend (src/platform/sdl/) for the game, and the scripted backend
+// (src/platform/scripted/) for tests. Game code never knows which it runs on.
+//
+// Text: every `const char*` text is Shift-JIS (code page 932) bytes, as the
+// game's string literals are compiled. Byte counts are Shift-JIS byte counts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// ---------------------------------------------------------------- handles
+// A picture, sound or font is named by an integer handle; -1 means the load
+// failed. Every operation given -1 does nothing (and the sound operations
+// return -1), so the game never needs to test a handle.
+constexpr int NO_HANDLE = -1;
+
+// ---------------------------------------------------------------- colours
+// A colour value made by colour(): 0x00RRGGBB.
+using Colour = std::uint32_t;
+Colour colour(int red, int green, int blue);
+
+// ------------------------------------------------------- window and frame
+// Configuration, recorded before init(); init() opens the window.
+void set_window_mode(int windowed);                      // 1: in a window
+void set_graphics_mode(int width, int height, int depth, int refresh_rate);
+void set_background_colour(int red, int green, int blue);
+void set_window_caption(const char* text);
+
+// Creates the window and the drawing, sound and input devices.
+// 0 on success, -1 on failure: no display, no renderer, or another copy of
+// the game already running (single-instance lock). Prints a one-line reason
+// on stderr when it fails.
+int init();
+
+// Closes the window and releases every picture, sound, font and device.
+void end();
+
+constexpr int DRAW_TARGET_BACK = -2;
+// Selects the buffer that draws go to; the game only ever passes -2.
+void set_draw_target(int target);
+
+// Fills the back buffer with the background colour. 0, or -1 on failure.
+int clear_screen();
+
+// Shows the back buffer, then waits until the next frame is due, so that the
+// loop runs at 60 frames per second whatever the display does. 0, or -1.
+int present();
+
+// Handles waiting window events. 0 normally; -1 from the moment the window is
+// closed or a quit is requested (SIGINT, SIGTERM included), and on every later
+// call. While the window is minimised or has lost focus it does not return:
+// it waits for events, so the whole game stands still.
+int process_messages();
+
+// ---------------------------------------------------------------- pictures
+// Loads a PNG; its alpha gives transparency. The handle, or -1.
+int load_image(const char* path);
+// Draws the picture at its own size, top-left corner at (x, y).
+void draw_image(int x, int y, int handle, int transparent);
+// Draws the picture stretched over (x1, y1)-(x2, y2), x2 and y2 exclusive.
+void draw_image_stretched(int x1, int y1, int x2, int y2, int handle, int transparent);
+// Loads a picture file, draws it at its own size at (x, y) and releases it.
+void draw_image_file(int x, int y, const char* path, int transparent);
+
+// ------------------------------------------------------------------ sounds
+constexpr int PLAY_ONCE = 1;  // play once, in the background
+constexpr int PLAY_LOOP = 3;  // play looped, in the background
+
+// Loads an MP3 with `buffers` playback buffers: each play takes the next
+// buffer in turn, so up to that many plays of one sound overlap. `option` is
+// -1 (no further option). The handle, or -1 (also when there is no audio).
+int load_sound(const char* path, int buffers, int option);
+// Plays the sound; restart 1 plays from the beginning. 0, or -1.
+int play_sound(int handle, int play_type, int restart);
+// 1 while any playback of the sound sounds, 0 when silent, -1 for -1.
+int is_sound_playing(int handle);
+// Stops every playback of the sound. 0, or -1.
+int stop_sound(int handle);
+
+// ------------------------------------------------------------------- input
+// DirectInput scan codes the game reads.
+constexpr int KEY_ESC = 1;
+constexpr int KEY_A = 30;
+constexpr int KEY_S = 31;
+// 1 while the key is held down (or went down since the last frame), else 0.
+int key_state(int scan_code);
+
+// Mouse position in the pixels of the 950 by 600 picture, not clamped: a
+// pointer outside the picture lies outside 0..949, 0..599.
+void mouse_position(int* x, int* y);
+
+constexpr int MOUSE_LEFT = 1;
+constexpr int MOUSE_RIGHT = 2;
+// Bits of the buttons held now. A button pressed and released within one
+// frame still reads as down once.
+int mouse_buttons();
+
+// Net wheel steps gathered since the last reset, on every screen (forward,
+// away from the player, is positive). reset 1 sets the count back to 0.
+int wheel_rotation(int reset);
+
+// 1 shows, 0 hides the system mouse cursor over the window. A request for
+// the state already in force does nothing.
+void set_system_cursor_visible(int show);
+
+// --------------------------------------------------------- time and chance
+// Milliseconds of real time, as a non-negative 31-bit value that wraps to 0.
+// Compare two readings with clock_elapsed_ms(), never with a plain minus.
+int clock_ms();
+
+// Milliseconds from `earlier` to `later`, two readings of clock_ms(), correct
+// across a wrap of the 31-bit clock.
+inline int clock_elapsed_ms(int later, int earlier) {
+    return static_cast<int>((static_cast<std::uint32_t>(later) - static_cast<std::uint32_t>(earlier)) &
+                            0x7FFFFFFFu);
+}
+
+// R(n): an evenly distributed integer from 0 to n inclusive (no modulo bias).
+int random_int(int n);
+
+// ------------------------------------------------------------------ shapes
+constexpr int BLEND_NONE = 0;
+constexpr int BLEND_ALPHA = 1;
+// One global setting: mode 0 (no blending; the game passes 255) or mode 1
+// (alpha blending with `param` as opacity, clamped to 0..255). It stays in
+// force for all later draws until set again.
+void set_blend_mode(int mode, int param);
+
+// Rectangle with corners in either order, x2 and y2 exclusive, clipped to
+// the screen. fill 1 filled, 0 the one-pixel outline.
+void draw_rect(int x1, int y1, int x2, int y2, Colour colour, int fill);
+
+// Circle centred at (cx, cy): a pixel is inside when its centre lies within
+// `radius`. fill 1 filled disc, 0 outline.
+void draw_circle(int cx, int cy, int radius, Colour colour, int fill);
+
+// -------------------------------------------------------------------- text
+// The default font: a Japanese Gothic face, drawn without anti-aliasing,
+// 16 pixels until set. Its size is one global setting used by every text
+// draw and width measure that names no font handle.
+void set_font_size(int pixels);
+
+// Draws text with its top-left corner at (x, y) in the default font.
+// `edge` is the edge colour; the game always passes 0 (no edge).
+void draw_text(int x, int y, const char* text, Colour colour, Colour edge);
+// printf semantics on Shift-JIS bytes, then as draw_text with edge 0.
+void draw_format_text(int x, int y, Colour colour, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+// Width in pixels of the first `bytes` bytes of `text` in the default font
+// at the current size (horizontal text; `vertical` is 0).
+int text_width(const char* text, int bytes, int vertical);
+// Screen size: 950, 600, 32.
+void screen_size(int* width, int* height, int* depth);
+
+// Font handles: an anti-aliased face at a pixel size (font_type 2). A face
+// that is not installed is replaced by a close one found on the system.
+// thickness, charset and edge_size take -1 for the default; `handle` -1
+// asks for a new handle. The handle, or -1.
+int create_font(const char* face, int size, int thickness, int font_type, int charset,
+                int edge_size, int italic, int handle);
+// Draws text with a font handle, top-left corner at (x, y).
+void draw_text_font(int x, int y, const char* text, Colour colour, int font, Colour edge,
+                    int vertical);
+void delete_font(int font);
+
+// The modal text field: a single line at (x, y) in the default font at the
+// current size, over the picture drawn so far, with a blinking caret. Runs
+// its own loop of drawing, presenting and message pumping until Enter, which
+// copies the typed text and a zero byte into `buffer` (at most `max_bytes`
+// bytes of Shift-JIS text; a character that would pass the limit is refused
+// whole). With cancel_flag 0 Esc does not end it. When the window is closed
+// meanwhile it returns -1 without writing `buffer`; otherwise 0. On return
+// the back buffer holds what it held before the call.
+int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag);
+
+// ------------------------------------------------------------------- files
+// Replaces the file at `path` with `bytes` without ever leaving it partly
+// written: the new content goes to a file beside it, is flushed and synced,
+// renamed over the old one, and the folder is synced. 0, or -1 when the file
+// could not be written (the old file is then left as it was).
+int replace_file(const char* path, const char* bytes, std::size_t length);
+
+}  // namespace platform

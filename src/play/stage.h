@@ -1,0 +1,10 @@
+// The stage frame: spawn timers, targets, weapons, growth and attacks, the
+// stage clock and the overlays, in a fixed order.
+#pragma once
+
+constexpr int STAGE_FRAMES = 1800;  // play frames in a stage (30 s at 60 frames per second)
+
+void play_frame();       // frame function of SCENE_PLAY
+void grow_enemies();     // step 10: growth every 301 frames, attack past size 100
+void hurt_player();      // one life lost; game over when it leaves exactly 0
+void run_stage_clock();  // step 11: time left, stage number, stage clear at 1800

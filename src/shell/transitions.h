@@ -1,0 +1,22 @@
+// The seven scene transitions and their music cues.
+//
+// A transition sets the fields the new scene starts from, stops and starts
+// music, may show the system cursor, and sets `scene` last. It never draws.
+// The caller's frame function still runs to its end; the new scene's frame
+// function first runs in the next pass of the frame loop.
+#pragma once
+
+void enter_title();        // start-up; "タイトルへ" on the ranking board
+void enter_tutorial();     // "スタート" on the title
+void enter_stage_intro();  // S in the tutorial; the stage clear screen after stages 1 and 2
+void enter_play();         // the stage banner has scrolled out
+void enter_game_over();    // `life` has just dropped to exactly 0
+void enter_stage_clear();  // `stage_frames` has reached 1800
+void enter_ranking();      // "ランキング" on the title; A on game over; after stage 3
+
+// The cue rules every transition uses: stop only a sound that reports exactly
+// 1 (playing); start only one that reports exactly 0 (silent), from the
+// beginning. A sound that failed to load reports -1 and is left alone.
+void stop_if_playing(int sound);
+void start_looped(int sound);
+void start_once(int sound);
