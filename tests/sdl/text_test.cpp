@@ -98,7 +98,9 @@ TEST_F(Text, DrawnTextIsUnsmoothedInItsColourInsideItsBox) {
     EXPECT_LT(ink.bottom, 230);
     for (int y = ink.top; y <= ink.bottom; ++y)
         for (int x = ink.left; x <= ink.right; ++x)
-            if (p.at(x, y) != 0) ASSERT_EQ(p.at(x, y), 0xFF0000u) << x << "," << y;
+            if (p.at(x, y) != 0) {
+                ASSERT_EQ(p.at(x, y), 0xFF0000u) << x << "," << y;
+            }
 }
 
 TEST_F(Text, TextFollowsTheBlendModeInForce) {
