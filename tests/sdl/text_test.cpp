@@ -75,9 +75,13 @@ TEST_F(Text, DefaultFontWidthsFollowTheGothicMetrics) {
         {16, "AB", 40, 16},       // the measure stops at the zero byte
         {16, "ABC", -1, 0},
     };
-    for (const Case& c : cases) {
-        platform::set_font_size(c.size);
-        EXPECT_EQ(platform::text_width(c.text, c.bytes, 0), c.width) << c.text << " at " << c.size;
+    // Measured before and after the text has been drawn (and kept) at its size.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            platform::set_font_size(c.size);
+            EXPECT_EQ(platform::text_width(c.text, c.bytes, 0), c.width) << c.text << " at " << c.size;
+            platform::draw_text(0, 0, c.text, colour(255, 255, 255), 0);
+        }
     }
     int w = 0, h = 0, depth = 0;
     platform::screen_size(&w, &h, &depth);

@@ -239,10 +239,14 @@ SDL_Texture* render(TTF_Font* font, Smoothing smoothing, const std::string& utf8
     return texture;
 }
 
+std::string text_key(int font, Smoothing smoothing, const std::string& utf8) {
+    return std::to_string(font) + (smoothing == SOLID ? "S" : "B") + utf8;
+}
+
 // The white texture of `utf8` in a kept font, rendered now or found among the
 // kept ones; the least recently drawn go when the cache is full.
 const CachedText* cached_text(int font, Smoothing smoothing, const std::string& utf8) {
-    std::string key = std::to_string(font) + (smoothing == SOLID ? 'S' : 'B') + utf8;
+    std::string key = text_key(font, smoothing, utf8);
     auto found = text.text_index.find(key);
     if (found != text.text_index.end()) {
         text.texts.splice(text.texts.begin(), text.texts, found->second);
@@ -317,9 +321,16 @@ int default_font_size() { return text.font_size; }
 
 int default_font_width(const std::string& utf8) {
     int font = default_font();
+    if (font < 0 || utf8.empty()) return 0;
+    // A text drawn before is as wide as its texture: SDL_ttf sizes a rendered
+    // text by the same measure, and measuring again would go through its
+    // glyph cache, which Japanese captions thrash.
+    if (text.caches_enabled) {
+        auto drawn = text.text_index.find(text_key(font, SOLID, utf8));
+        if (drawn != text.text_index.end()) return drawn->second->width;
+    }
     int width = 0, height = 0;
-    if (font < 0 || utf8.empty() || TTF_SizeUTF8(text.fonts[font].font, utf8.c_str(), &width, &height) != 0)
-        return 0;
+    if (TTF_SizeUTF8(text.fonts[font].font, utf8.c_str(), &width, &height) != 0) return 0;
     return width;
 }
 
