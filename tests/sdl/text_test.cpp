@@ -266,11 +266,16 @@ TEST_F(Text, TextFieldTypesCommittedTextAndEndsOnEnterOutsideAComposition) {
     EXPECT_TRUE(read_picture().argb == before.argb) << "the picture is put back as it was";
 }
 
-TEST_F(Text, ClosingTheWindowLeavesTheNameAsItWas) {
+TEST_F(Text, EscWithCancelOrAClosedWindowLeavesTheNameAsItWas) {
     Pixels before = read_picture();
     char buffer[16] = "old";
     push_text(u8"ZZ");
-    push_key(SDLK_RETURN);
+    push_key(SDLK_ESCAPE);
+    EXPECT_EQ(platform::input_text(385, 300, 12, buffer, 1), 1);
+    EXPECT_EQ(std::string(buffer), std::string("old"));
+
+    push_text(u8"ZZ");
+    push_key(SDLK_RETURN);  // in the same pump as the close: the close wins
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
