@@ -26,7 +26,7 @@ std::vector<scripted::DrawCall> font_draws_at(int x, int y) {
     return found;
 }
 
-class RankingTest : public ScreenTest {
+class RankingScreenTest : public ScreenTest {
 protected:
     // One frame of the screen; `chance` is the bubble chance draw (no spawn).
     void frame(int chance = 1) {
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(RankingTest, FrameDrawsLetterboxBubblesBoardThenCursor) {
+TEST_F(RankingScreenTest, FrameDrawsLetterboxBubblesBoardThenCursor) {
     enter_ranking();
     game.bubbles[0] = Bubble{1, 480, 400, 0, -1, 255, 1, 0, false};
     frame();
@@ -64,7 +64,7 @@ TEST_F(RankingTest, FrameDrawsLetterboxBubblesBoardThenCursor) {
     EXPECT_EQ(scripted::blend_mode(), platform::BLEND_NONE);
 }
 
-TEST_F(RankingTest, LetterboxIsAWhiteScreenWithABandAndOverlappingStrips) {
+TEST_F(RankingScreenTest, LetterboxIsAWhiteScreenWithABandAndOverlappingStrips) {
     draw_letterbox();
     std::vector<scripted::DrawCall> rects = scripted::draws_of(Call::Rect);
     ASSERT_EQ(rects.size(), 40u);
@@ -89,7 +89,7 @@ TEST_F(RankingTest, LetterboxIsAWhiteScreenWithABandAndOverlappingStrips) {
     EXPECT_EQ(scripted::blend_param(), 255);
 }
 
-TEST_F(RankingTest, BoardRightAlignsRankAndScoreByTheDefaultFontAtSize36) {
+TEST_F(RankingScreenTest, BoardRightAlignsRankAndScoreByTheDefaultFontAtSize36) {
     write_ranking_file({{"ALPHA", 12345}, {"B", 900}, {"C", 800}, {"D", 700}, {"E", 600},
                         {"F", 500}, {"G", 400}, {"H", 300}, {"I", 200}, {"J", -5}});
     enter_ranking();
@@ -132,7 +132,7 @@ TEST_F(RankingTest, BoardRightAlignsRankAndScoreByTheDefaultFontAtSize36) {
     EXPECT_EQ(button[0].handle, row_font + 1);
 }
 
-TEST_F(RankingTest, RowWithAnEmptyNameShowsPlaceAndScoreOnly) {
+TEST_F(RankingScreenTest, RowWithAnEmptyNameShowsPlaceAndScoreOnly) {
     write_ranking_file({{"A", 900}, {"B", 800}, {"C", 700}, {"D", 600}, {"E", 500},
                         {"F", 400}, {"G", 300}, {"H", 200}, {"I", 100}});
     enter_ranking();  // the tenth row keeps its empty name and score 0
@@ -144,7 +144,7 @@ TEST_F(RankingTest, RowWithAnEmptyNameShowsPlaceAndScoreOnly) {
     EXPECT_TRUE(font_draws_at(320, row_y(10)).empty());
 }
 
-TEST_F(RankingTest, RowsFadeInFromTheTenthPlaceUpThenTheButton) {
+TEST_F(RankingScreenTest, RowsFadeInFromTheTenthPlaceUpThenTheButton) {
     enter_ranking();
     // First frame in which each row (by its "位") and the button show at all,
     // and in which they are opaque.
@@ -175,7 +175,7 @@ TEST_F(RankingTest, RowsFadeInFromTheTenthPlaceUpThenTheButton) {
     EXPECT_EQ(game.ranking_fade, 4800) << "the counter stays at its end";
 }
 
-TEST_F(RankingTest, ButtonTakesAPressFromFrame583OnInsideItsOutline) {
+TEST_F(RankingScreenTest, ButtonTakesAPressFromFrame583OnInsideItsOutline) {
     struct Case {
         int frame, x, y;
         bool to_title;
@@ -197,7 +197,7 @@ TEST_F(RankingTest, ButtonTakesAPressFromFrame583OnInsideItsOutline) {
     }
 }
 
-TEST_F(RankingTest, ReadsTheFileAgainInEveryFrame) {
+TEST_F(RankingScreenTest, ReadsTheFileAgainInEveryFrame) {
     enter_ranking();
     game.ranking_fade = 4800;
     frame();
@@ -210,7 +210,7 @@ TEST_F(RankingTest, ReadsTheFileAgainInEveryFrame) {
 
 // ------------------------------------------------------------ name entry
 
-TEST_F(RankingTest, QualifyingRunAsksForANameInTheFirstFrameOnly) {
+TEST_F(RankingScreenTest, QualifyingRunAsksForANameInTheFirstFrameOnly) {
     enter_after_run(950);
     scripted::queue_text_input("HERO");
     frame();
@@ -264,7 +264,7 @@ TEST_F(RankingTest, QualifyingRunAsksForANameInTheFirstFrameOnly) {
     EXPECT_TRUE(scripted::draws_of(Call::TextInput).empty());
 }
 
-TEST_F(RankingTest, NamesAreCutAtTheFirstAsciiSpaceAndBlankNamesBecomeTheDefault) {
+TEST_F(RankingScreenTest, NamesAreCutAtTheFirstAsciiSpaceAndBlankNamesBecomeTheDefault) {
     struct Case {
         const char* what;
         std::string typed;
@@ -292,7 +292,7 @@ TEST_F(RankingTest, NamesAreCutAtTheFirstAsciiSpaceAndBlankNamesBecomeTheDefault
     }
 }
 
-TEST_F(RankingTest, EveryAsciiSpaceInTheFirstSixteenBytesOfTheBufferIsCut) {
+TEST_F(RankingScreenTest, EveryAsciiSpaceInTheFirstSixteenBytesOfTheBufferIsCut) {
     // A leftover of an earlier name behind the zero byte loses its spaces too;
     // the name itself is what stands before the first zero.
     std::memcpy(game.name_buffer, "OLD\0 X Y Z W V U T S", 20);
@@ -304,7 +304,7 @@ TEST_F(RankingTest, EveryAsciiSpaceInTheFirstSixteenBytesOfTheBufferIsCut) {
     EXPECT_EQ(game.name_buffer[16], ' ') << "bytes past the first 16 are left alone";
 }
 
-TEST_F(RankingTest, ScoreEqualToTheTenthQualifiesAndALowerOneDoesNot) {
+TEST_F(RankingScreenTest, ScoreEqualToTheTenthQualifiesAndALowerOneDoesNot) {
     enter_after_run(100);  // the tenth row holds 100; the ninth 200
     scripted::queue_text_input("TIE");
     frame();
@@ -324,7 +324,7 @@ TEST_F(RankingTest, ScoreEqualToTheTenthQualifiesAndALowerOneDoesNot) {
     EXPECT_EQ(game.entry_pending, 0);
 }
 
-TEST_F(RankingTest, WindowClosedDuringTheEntryStillSavesTheRow) {
+TEST_F(RankingScreenTest, WindowClosedDuringTheEntryStillSavesTheRow) {
     struct Case {
         const char* what;
         std::string earlier;
@@ -342,7 +342,7 @@ TEST_F(RankingTest, WindowClosedDuringTheEntryStillSavesTheRow) {
     }
 }
 
-TEST_F(RankingTest, FromTheTitleThePressIsLatchedAndNoNameIsAsked) {
+TEST_F(RankingScreenTest, FromTheTitleThePressIsLatchedAndNoNameIsAsked) {
     // A run that would qualify, then the title, then the ranking.
     game.score = 5000;
     game.entry_pending = 1;
