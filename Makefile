@@ -4,7 +4,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-sanitize deps build clean
+.PHONY: run test test-sanitize deps build clean package
 
 run: build
 	tools/run-game.sh $(BUILD)
@@ -26,4 +26,9 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-package
+
+# A Debian package of the game (build-package/varnholt_*.deb).
+package: deps
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVARNHOLT_TESTS=OFF
+	cmake --build build-package --target package -j$(JOBS)
