@@ -18,8 +18,8 @@ constexpr int BIG_KILL_SIZE = 90;    // shot down at this size: bonus 500
 constexpr int BIG_KILL_BONUS = 500;
 constexpr int MID_KILL_SIZE = 70;    // shot down at this size: bonus 300
 constexpr int MID_KILL_BONUS = 300;
-constexpr int WEAPON2 = 0;           // index into reloads_left
-constexpr int WEAPON3 = 1;
+constexpr int RELOADS_W2 = 0;        // index into reloads_left
+constexpr int RELOADS_W3 = 1;
 
 bool is_enemy(int kind) { return kind == KIND_ENEMY1 || kind == KIND_ENEMY2 || kind == KIND_ENEMY3; }
 
@@ -48,10 +48,10 @@ bool square_holds(const Target& t, int mx, int my) {
 // The reward a crate or medic gives as it is shot; enemies give none here.
 void give_reward(int kind) {
     if (kind == KIND_CRATE_W2) {
-        game.reloads_left[WEAPON2] += 1;
+        game.reloads_left[RELOADS_W2] += 1;
         game.notice_w2 = NOTICE_FRAMES;
     } else if (kind == KIND_CRATE_W3) {
-        game.reloads_left[WEAPON3] += 1;
+        game.reloads_left[RELOADS_W3] += 1;
         game.notice_w3 = NOTICE_FRAMES;
     } else if (kind == KIND_MEDIC_RIGHT || kind == KIND_MEDIC_LEFT) {
         game.life += 1;
