@@ -1,0 +1,204 @@
+// Frame benchmarks: the game's real frame functions on the SDL backend,
+// headless (dummy video, software renderer, 950 by 600), in prepared states.
+// For each state it prints the median and 99th percentile of the CPU time of
+// one frame (clear, frame function, renderer flush) and its share of the
+// 16.67 ms budget, then a summary against the targets.
+//   bench_frames [Google Benchmark flags]
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game_folder.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_text_tuning.h"
+#include "play/stage.h"
+#include "ranking/ranking_screen.h"
+#include "screens/title.h"
+#include "shell/game.h"
+#include "shell/game_state.h"
+#include "shell/transitions.h"
+
+namespace {
+
+constexpr double FRAME_BUDGET_MS = 1000.0 / 60.0;
+constexpr double ORDINARY_TARGET_MS = 1.5;
+constexpr double WORST_BUBBLES_TARGET_MS = 8.0;
+constexpr int WARMUP_FRAMES = 30;
+constexpr int RANKING_MID_FADE = 2400;  // half of 4800: rows 5 to 10 showing, 5 fading in
+
+struct Figures {
+    double median = 0, p99 = 0;
+    bool measured = false;
+};
+
+struct Case {
+    const char* name;
+    double target_ms;  // 0: a reference, no target of its own
+    int frames;
+    void (*prepare)();     // once, before the warm-up
+    bool restore;          // put the prepared state back before every frame
+    void (*frame)();
+    Figures figures;
+};
+
+GameState prepared;  // the state a restoring case starts every frame from
+int ordinary_bubbles = 0;
+
+int live_bubbles() {
+    int live = 0;
+    for (const Bubble& b : game.bubbles) live += b.active != 0;
+    return live;
+}
+
+// ------------------------------------------------------------ the states
+// The title after a minute and a half of its own frames: the bubbles that
+// rise there on their own.
+void prepare_title_ordinary() {
+    enter_title();
+    for (int frame = 0; frame < 5400; ++frame) {
+        platform::clear_screen();
+        title_frame();
+    }
+    ordinary_bubbles = live_bubbles();
+}
+
+// Every one of the 200 slots holds a large bubble, spread over the screen.
+void prepare_title_worst() {
+    enter_title();
+    for (int slot = 0; slot < BUBBLE_SLOTS; ++slot) {
+        Bubble& b = game.bubbles[slot];
+        b = Bubble{1, (slot * 97) % 950, 10 + (slot * 53) % 600, 0, -1, 255, 2, 0, false};
+    }
+    prepared = game;
+}
+
+// A stage with all ten slots live: enemies of each kind and size, two crates,
+// two medics, hit boxes on four, the damage flash and all three notices.
+void prepare_stage() {
+    game.stage = 2;
+    game.life = 3;
+    game.score = 12340;
+    enter_play();
+    const Target field[TARGET_SLOTS] = {
+        {KIND_ENEMY1, 3, 100, 80, 50, 10, 3},   {KIND_ENEMY2, 4, 250, 200, 70, 10, 0},
+        {KIND_ENEMY3, 5, 400, 60, 90, 10, 2},   {KIND_ENEMY1, 2, 550, 300, 70, 10, 0},
+        {KIND_ENEMY2, 1, 620, 420, 90, 10, 1},  {KIND_ENEMY3, 5, 180, 400, 50, 10, 0},
+        {KIND_CRATE_W2, 1, 300, 480, 50, 0, 0}, {KIND_CRATE_W3, 1, 700, 150, 50, 0, 3},
+        {KIND_MEDIC_RIGHT, 1, 40, 250, 50, 0, 0}, {KIND_MEDIC_LEFT, 1, 500, 520, 50, 0, 0},
+    };
+    for (int slot = 0; slot < TARGET_SLOTS; ++slot) game.targets[slot] = field[slot];
+    game.enemy_timer = 1000;  // nothing spawns, nothing grows into an attack
+    game.medic_timer = 1000;
+    game.stage_frames = 900;
+    game.damage_flash = 3;
+    game.notice_w2 = 100;
+    game.notice_w3 = 100;
+    game.notice_life = 100;
+    prepared = game;
+}
+
+// The board half faded in, after the run's name entry, with the bubbles of
+// an ordinary title.
+void prepare_ranking() {
+    enter_ranking();
+    game.entry_pending = 0;
+    game.ranking_fade = RANKING_MID_FADE;
+    for (int slot = 0; slot < 6; ++slot) game.bubbles[slot] = Bubble{1, 100 + 150 * slot, 200 + 50 * slot, 0, -1, 255, 1 + slot % 3, 0, false};
+    prepared = game;
+}
+
+void prepare_ranking_without_caches() {
+    prepare_ranking();
+    sdl_backend::set_text_caches_enabled(false);
+}
+
+Case cases[] = {
+    {"title, ordinary bubbles", ORDINARY_TARGET_MS, 1200, prepare_title_ordinary, false, title_frame, {}},
+    {"title, 200 large bubbles (worst)", WORST_BUBBLES_TARGET_MS, 300, prepare_title_worst, true, title_frame, {}},
+    {"stage, 10 targets, flashes, notices", ORDINARY_TARGET_MS, 1200, prepare_stage, true, play_frame, {}},
+    {"ranking board mid-fade", ORDINARY_TARGET_MS, 1200, prepare_ranking, true, ranking_frame, {}},
+    {"ranking board, text caches off", 0, 200, prepare_ranking_without_caches, true, ranking_frame, {}},
+};
+
+double percentile(std::vector<double> times, double fraction) {
+    std::sort(times.begin(), times.end());
+    std::size_t at = static_cast<std::size_t>(fraction * static_cast<double>(times.size() - 1) + 0.5);
+    return times[std::min(at, times.size() - 1)];
+}
+
+void run_case(benchmark::State& state, Case* c) {
+    c->prepare();
+    for (int frame = 0; frame < WARMUP_FRAMES; ++frame) {
+        if (c->restore) game = prepared;
+        platform::clear_screen();
+        c->frame();
+    }
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(c->frames));
+    for (auto _ : state) {
+        if (c->restore) game = prepared;
+        const double start = thread_cpu_ms();
+        platform::clear_screen();
+        c->frame();
+        SDL_RenderFlush(sdl_backend::renderer());  // batched draws run now, inside the frame
+        times.push_back(thread_cpu_ms() - start);
+    }
+    sdl_backend::set_text_caches_enabled(true);
+    c->figures = {percentile(times, 0.5), percentile(times, 0.99), true};
+    state.counters["median_ms"] = c->figures.median;
+    state.counters["p99_ms"] = c->figures.p99;
+    state.counters["budget_%"] = 100.0 * c->figures.median / FRAME_BUDGET_MS;
+}
+
+void print_summary() {
+    std::printf("\n%-40s %10s %10s %8s  %s\n", "frame (CPU time per frame)", "median ms", "p99 ms", "budget", "target");
+    for (const Case& c : cases) {
+        if (!c.figures.measured) continue;
+        std::string target = "reference";
+        if (c.target_ms > 0) {
+            char text[64];
+            bool worst = c.target_ms > ORDINARY_TARGET_MS;
+            bool met = worst ? c.figures.p99 < c.target_ms : c.figures.median <= c.target_ms;
+            std::snprintf(text, sizeof text, "%s %.1f ms: %s", worst ? "p99 <" : "median <=", c.target_ms,
+                          met ? "met" : "MISSED");
+            target = text;
+        }
+        std::printf("%-40s %10.3f %10.3f %7.1f%%  %s\n", c.name, c.figures.median, c.figures.p99,
+                    100.0 * c.figures.median / FRAME_BUDGET_MS, target.c_str());
+    }
+    const Figures& on = cases[3].figures;
+    const Figures& off = cases[4].figures;
+    if (on.measured && off.measured)
+        std::printf("ranking board: caches off / on = %.1f times the CPU time per frame (median)\n",
+                    off.median / on.median);
+    if (cases[0].figures.measured) std::printf("ordinary title: %d bubbles live when measured\n", ordinary_bubbles);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    use_headless_sdl();
+    enter_game_folder();
+    if (start_up() != 0) {
+        std::fprintf(stderr, "bench_frames: the game did not start\n");
+        return 1;
+    }
+    // Let the sounds finish decoding, so no decode competes with the frames.
+    for (int i = 0; i < 100; ++i) {
+        platform::process_messages();
+        SDL_Delay(10);
+    }
+    for (Case& c : cases)
+        benchmark::RegisterBenchmark(c.name, run_case, &c)->Iterations(c.frames)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_summary();
+    platform::end();
+    return 0;
+}

@@ -1,0 +1,54 @@
+#include "game_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+std::string enter_game_folder(const char* ranking_text) {
+    char folder[] = "/tmp/varnholt-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) throw std::runtime_error("cannot make a temp folder");
+    const std::string source = VARNHOLT_SOURCE_DIR;
+    const std::string path = folder;
+    if (symlink((source + "/img").c_str(), (path + "/img").c_str()) != 0 ||
+        symlink((source + "/sound").c_str(), (path + "/sound").c_str()) != 0 ||
+        mkdir((path + "/ranking").c_str(), 0755) != 0)
+        throw std::runtime_error("cannot fill the game folder");
+    std::string ranking;
+    if (ranking_text != nullptr) {
+        ranking = ranking_text;
+    } else {
+        std::ifstream shipped(source + "/ranking/default-ranking.txt", std::ios::binary);
+        std::stringstream bytes;
+        bytes << shipped.rdbuf();
+        ranking = bytes.str();
+    }
+    std::ofstream(path + "/ranking/ranking.txt", std::ios::binary) << ranking;
+    if (chdir(folder) != 0) throw std::runtime_error("cannot enter the game folder");
+    return path;
+}
+
+void use_headless_sdl() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
