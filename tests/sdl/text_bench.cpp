@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_text_tuning.h"
+#include "backend_fixture.h"
 
 namespace {
 
@@ -57,8 +58,9 @@ double ms_per_frame(bool caches, int frames) {
     return 1000.0 * static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency()) / frames;
 }
 
-TEST(TextBench, DISABLED_RankingBoardWithCachesOnAndOff) {
-    ASSERT_EQ(platform::init(), 0);
+using TextBench = backend_test::Backend;
+
+TEST_F(TextBench, DISABLED_RankingBoardWithCachesOnAndOff) {
     for (int round = 0; round < 2; ++round) {
         double on = ms_per_frame(true, 300);
         double off = ms_per_frame(false, 60);
@@ -66,7 +68,6 @@ TEST(TextBench, DISABLED_RankingBoardWithCachesOnAndOff) {
                     off);
     }
     sdl_backend::set_text_caches_enabled(true);
-    platform::end();
 }
 
 }  // namespace
