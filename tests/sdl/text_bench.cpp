@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_text_tuning.h"
+#include "backend_fixture.h"
 
 namespace {
 
@@ -45,28 +46,32 @@ void board_frame(int frame) {
     platform::delete_font(button);
 }
 
-double ms_per_frame(bool caches, int frames) {
+// Milliseconds per frame of clearing the picture and, with `board`, drawing
+// the board's texts.
+double ms_per_frame(bool caches, bool board, int frames) {
     sdl_backend::set_text_caches_enabled(caches);
     board_frame(0);  // faces looked up and, with caches, fonts opened
     Uint64 start = SDL_GetPerformanceCounter();
     for (int frame = 1; frame <= frames; ++frame) {
         platform::clear_screen();
-        board_frame(frame);
+        if (board) board_frame(frame);
     }
     Uint64 ticks = SDL_GetPerformanceCounter() - start;
     return 1000.0 * static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency()) / frames;
 }
 
-TEST(TextBench, DISABLED_RankingBoardWithCachesOnAndOff) {
-    ASSERT_EQ(platform::init(), 0);
+using TextBench = backend_test::Backend;
+
+TEST_F(TextBench, DISABLED_RankingBoardWithCachesOnAndOff) {
     for (int round = 0; round < 2; ++round) {
-        double on = ms_per_frame(true, 300);
-        double off = ms_per_frame(false, 60);
-        std::printf("ranking board, 3 fonts + 52 texts + 20 widths a frame: caches on %.3f ms, off %.3f ms\n", on,
-                    off);
+        double clear = ms_per_frame(true, false, 300);
+        double on = ms_per_frame(true, true, 300);
+        double off = ms_per_frame(false, true, 60);
+        std::printf("ranking board, 3 fonts + 52 texts + 20 widths a frame: caches on %.3f ms, off %.3f ms"
+                    " (clearing the picture alone %.3f ms)\n",
+                    on, off, clear);
     }
     sdl_backend::set_text_caches_enabled(true);
-    platform::end();
 }
 
 }  // namespace

@@ -9,21 +9,22 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_diagnostics.h"
 #include "platform/sdl/sdl_text_tuning.h"
+#include "backend_fixture.h"
 
 namespace {
 
 using platform::colour;
 
 struct Pixels {
-    std::vector<Uint32> argb = std::vector<Uint32>(sdl_backend::PICTURE_WIDTH * sdl_backend::PICTURE_HEIGHT);
-    Uint32 at(int x, int y) const { return argb[y * sdl_backend::PICTURE_WIDTH + x] & 0xFFFFFF; }
+    std::vector<std::uint32_t> rgb;
+    Uint32 at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * backend_test::WIDTH + x]; }
 };
 
 Pixels read_picture() {
     Pixels p;
-    SDL_RenderReadPixels(sdl_backend::renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, p.argb.data(),
-                         sdl_backend::PICTURE_WIDTH * 4);
+    EXPECT_TRUE(sdl_backend::read_picture(&p.rgb));
     return p;
 }
 
@@ -34,8 +35,8 @@ struct Ink {
 
 Ink ink_of(const Pixels& p, Uint32 background) {
     Ink ink;
-    for (int y = 0; y < sdl_backend::PICTURE_HEIGHT; ++y)
-        for (int x = 0; x < sdl_backend::PICTURE_WIDTH; ++x)
+    for (int y = 0; y < backend_test::HEIGHT; ++y)
+        for (int x = 0; x < backend_test::WIDTH; ++x)
             if (p.at(x, y) != background) {
                 ink.left = std::min(ink.left, x);
                 ink.top = std::min(ink.top, y);
@@ -46,15 +47,7 @@ Ink ink_of(const Pixels& p, Uint32 background) {
     return ink;
 }
 
-class Text : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(platform::init(), 0);
-        platform::set_blend_mode(platform::BLEND_NONE, 255);
-        platform::clear_screen();
-    }
-    void TearDown() override { platform::end(); }
-};
+using Text = backend_test::Backend;
 
 TEST_F(Text, DefaultFontWidthsFollowTheGothicMetrics) {
     // IPAGothic at size N: full-width advance N, ASCII N/2 (rounded per glyph).
@@ -108,8 +101,7 @@ TEST_F(Text, DrawnTextIsUnsmoothedInItsColourInsideItsBox) {
 }
 
 TEST_F(Text, TextFollowsTheBlendModeInForce) {
-    SDL_SetRenderDrawColor(sdl_backend::renderer(), 0, 0, 255, 255);
-    SDL_RenderClear(sdl_backend::renderer());
+    fill(colour(0, 0, 255));
     platform::set_font_size(30);
     platform::set_blend_mode(platform::BLEND_ALPHA, 128);
     platform::draw_text(100, 200, "■", colour(255, 0, 0), 0);
@@ -263,7 +255,7 @@ TEST_F(Text, TextFieldTypesCommittedTextAndEndsOnEnterOutsideAComposition) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(std::string(buffer), std::string("AB名あい字"));
     EXPECT_FALSE(sdl_backend::text_input_active());
-    EXPECT_TRUE(read_picture().argb == before.argb) << "the picture is put back as it was";
+    EXPECT_TRUE(read_picture().rgb == before.rgb) << "the picture is put back as it was";
 }
 
 TEST_F(Text, EscWithCancelOrAClosedWindowLeavesTheNameAsItWas) {
@@ -281,7 +273,7 @@ TEST_F(Text, EscWithCancelOrAClosedWindowLeavesTheNameAsItWas) {
     SDL_PushEvent(&quit);
     EXPECT_EQ(platform::input_text(385, 300, 12, buffer, 0), -1);
     EXPECT_EQ(std::string(buffer), std::string("old"));
-    EXPECT_TRUE(read_picture().argb == before.argb);
+    EXPECT_TRUE(read_picture().rgb == before.rgb);
 }
 
 }  // namespace

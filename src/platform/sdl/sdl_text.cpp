@@ -404,12 +404,6 @@ int text_width(const char* sjis_text, int bytes, int /*vertical*/) {
     return default_font_width(sjis::to_utf8_for_display(sjis_text, length));
 }
 
-void screen_size(int* width, int* height, int* depth) {
-    if (width != nullptr) *width = PICTURE_WIDTH;
-    if (height != nullptr) *height = PICTURE_HEIGHT;
-    if (depth != nullptr) *depth = 32;
-}
-
 int create_font(const char* face, int size, int thickness, int /*font_type*/, int /*charset*/, int /*edge_size*/,
                 int /*italic*/, int handle) {
     if (size < 1) return NO_HANDLE;
