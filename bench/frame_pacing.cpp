@@ -1,0 +1,105 @@
+// Frame pacing in a real window: runs 1800 passes of the game's frame loop
+// (a stage, nobody at the mouse) and prints the wall time of the 1800 frames
+// and the spread of the frame intervals, taken after each present.
+//
+//   frame_pacing [display|144hz]
+//     display  presents as the window system does (under Xvfb: at once)
+//     144hz    every present also waits for the next blank of a simulated
+//              144 Hz display (every 6.944 ms), as a vsynced present there would
+// Needs a display (run it under Xvfb: bench/pacing.sh does).
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "game_folder.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_internal.h"
+#include "shell/game.h"
+#include "shell/game_state.h"
+#include "shell/transitions.h"
+
+namespace {
+
+constexpr int FRAMES = 1800;  // one stage
+constexpr double FRAME_MS = 1000.0 / 60.0;
+constexpr double BLANK_144HZ_MS = 1000.0 / 144.0;
+
+bool simulate_144hz = false;
+
+double now_ms() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Waits for the next blank of the simulated display: sleeps, then spins.
+void wait_for_simulated_blank() {
+    const double now = now_ms();
+    const double blank = (static_cast<long long>(now / BLANK_144HZ_MS) + 1) * BLANK_144HZ_MS;
+    if (blank - now > 1.5) SDL_Delay(static_cast<Uint32>(blank - now - 1.0));
+    while (now_ms() < blank) {
+    }
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+}  // namespace
+
+// The backend's presents come here first: the real present, then, for the
+// simulated display, the wait for its blank.
+extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
+    using Present = void (*)(SDL_Renderer*);
+    static Present real = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+    real(renderer);
+    if (simulate_144hz) wait_for_simulated_blank();
+}
+
+int main(int argc, char** argv) {
+    simulate_144hz = argc > 1 && std::strcmp(argv[1], "144hz") == 0;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    enter_game_folder();
+    if (start_up() != 0) {
+        std::fprintf(stderr, "frame_pacing: the game did not start (is DISPLAY set?)\n");
+        return 1;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl_backend::renderer(), &info);
+
+    // A stage that lasts: lives enough that no attack ends it early.
+    game.life = 1000;
+    enter_play();
+    for (int frame = 0; frame < 60; ++frame) run_frame_loop_pass();  // sounds decoded, caches warm
+
+    std::vector<double> intervals;
+    double last = now_ms();
+    const double start = last;
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        if (!run_frame_loop_pass()) break;
+        const double now = now_ms();
+        intervals.push_back(now - last);
+        last = now;
+    }
+    const double wall_s = (last - start) / 1000.0;
+    platform::end();
+    if (intervals.size() != FRAMES) {
+        std::fprintf(stderr, "frame_pacing: the loop ended after %zu frames\n", intervals.size());
+        return 1;
+    }
+
+    const double p99 = percentile(intervals, 0.99);
+    const bool wall_met = wall_s >= 29.9 && wall_s <= 30.1;
+    const bool p99_met = p99 >= FRAME_MS - 1.0 && p99 <= FRAME_MS + 1.0;
+    std::printf("%s, renderer %s%s:\n", simulate_144hz ? "simulated 144 Hz display (presents wait for 6.944 ms blanks)"
+                                                       : "window under Xvfb, presents return at once",
+                info.name != nullptr ? info.name : "?", (info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync ON" : ", vsync off");
+    std::printf("  1800 frames in %.3f s (target 30.0 +- 0.1 s: %s)\n", wall_s, wall_met ? "met" : "MISSED");
+    std::printf("  frame interval: min %.3f, median %.3f, p99 %.3f, max %.3f ms (p99 target 16.67 +- 1 ms: %s)\n",
+                percentile(intervals, 0.0), percentile(intervals, 0.5), p99, percentile(intervals, 1.0),
+                p99_met ? "met" : "MISSED");
+    return wall_met && p99_met ? 0 : 3;
+}

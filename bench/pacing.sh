@@ -1,0 +1,23 @@
+#!/bin/sh
+# Frame pacing figures: the game's frame loop in a real window under Xvfb,
+# vsync off, then the same with a simulated 144 Hz display.
+#   bench/pacing.sh [build folder, default build-bench]
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+command -v Xvfb >/dev/null || { echo "pacing: Xvfb is missing (Debian package xvfb)"; exit 1; }
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_BENCH=ON -DVARNHOLT_TESTS=OFF >/dev/null
+cmake --build "$build" --target frame_pacing -j2 >/dev/null
+
+displayfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null' EXIT
+while [ ! -s "$displayfile" ]; do sleep 0.1; done
+export DISPLAY=":$(cat "$displayfile")"
+rm -f "$displayfile"
+export SDL_RENDER_VSYNC=0 SDL_AUDIODRIVER=dummy
+status=0
+"$build/bench/frame_pacing" display || status=1
+"$build/bench/frame_pacing" 144hz || status=1
+exit $status

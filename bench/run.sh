@@ -1,0 +1,22 @@
+#!/bin/sh
+# Every performance figure in one run: frame benchmarks, start-up time, peak
+# memory over every scene, and frame pacing under Xvfb.
+#   bench/run.sh [build folder, default build-bench]
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_BENCH=ON -DVARNHOLT_TESTS=OFF >/dev/null
+cmake --build "$build" --target bench_frames startup_probe startup_probe_shim scene_tour frame_pacing varnholt -j2 >/dev/null
+
+echo "== frame benchmarks (headless SDL backend, software renderer, 950 by 600)"
+"$build/bench/bench_frames" --benchmark_counters_tabular=true
+echo
+echo "== start-up (dummy video driver, software renderer)"
+SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+  "$build/bench/startup_probe" "$build/varnholt" "$build/bench/libstartup_probe_shim.so" 15
+echo
+echo "== peak memory"
+"$build/bench/scene_tour"
+echo
+echo "== frame pacing"
+bench/pacing.sh "$build"

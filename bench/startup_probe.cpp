@@ -1,0 +1,78 @@
+// Start-up time of the real game: runs the program (in a game folder with the
+// assets and the shipped ranking) a number of times with the probe preloaded,
+// and prints the time from exec to the first presented frame, and to the
+// moment the last of the eight sounds is decoded.
+//   startup_probe GAME_PROGRAM PROBE_LIBRARY [runs, default 15]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game_folder.h"
+
+namespace {
+
+long long now_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: startup_probe GAME_PROGRAM PROBE_LIBRARY [runs]\n");
+        return 2;
+    }
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 15;
+    char* program = realpath(argv[1], nullptr);
+    char* probe = realpath(argv[2], nullptr);
+    if (program == nullptr || probe == nullptr) {
+        std::fprintf(stderr, "startup_probe: %s or %s not found\n", argv[1], argv[2]);
+        return 2;
+    }
+    const std::string folder = enter_game_folder();
+    const std::string out = folder + "/probe.txt";
+    std::vector<double> first_present, all_decoded;
+    for (int run = 0; run < runs; ++run) {
+        std::remove(out.c_str());
+        pid_t child = fork();
+        if (child == 0) {
+            setenv("LD_PRELOAD", probe, 1);
+            setenv("VARNHOLT_PROBE_OUT", out.c_str(), 1);
+            setenv("VARNHOLT_PROBE_T0_NS", std::to_string(now_ns()).c_str(), 1);
+            execl(program, program, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::ifstream result(out);
+        double present = 0, decoded = 0;
+        if (!(result >> present >> decoded)) {
+            std::fprintf(stderr, "startup_probe: run %d gave no figures (exit status %d)\n", run + 1,
+                         WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            return 1;
+        }
+        first_present.push_back(present);
+        all_decoded.push_back(decoded);
+    }
+    const double present = median(first_present);
+    std::printf("start-up (%d runs): exec to first presented frame median %.1f ms (min %.1f, max %.1f; target < 300 ms: "
+                "%s); to all eight sounds decoded median %.1f ms (max %.1f)\n",
+                runs, present, *std::min_element(first_present.begin(), first_present.end()),
+                *std::max_element(first_present.begin(), first_present.end()), present < 300 ? "met" : "MISSED",
+                median(all_decoded), *std::max_element(all_decoded.begin(), all_decoded.end()));
+    return 0;
+}

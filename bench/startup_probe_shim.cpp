@@ -1,0 +1,61 @@
+// Preloaded into the real game by startup_probe: notes when the first frame
+// is presented and when the last sound has been decoded, writes both (in ms
+// since the exec, whose time the launcher leaves in VARNHOLT_PROBE_T0_NS) to
+// the file VARNHOLT_PROBE_OUT, and ends the process once both are known.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+std::atomic<int> decoded{0};
+std::atomic<long long> last_decode_ns{0};
+long long first_present_ns = 0;
+
+long long now_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+long long env_number(const char* name, long long fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::atoll(text) : fallback;
+}
+
+void report_and_exit() {
+    const long long t0 = env_number("VARNHOLT_PROBE_T0_NS", 0);
+    if (const char* path = std::getenv("VARNHOLT_PROBE_OUT")) {
+        if (std::FILE* out = std::fopen(path, "w")) {
+            std::fprintf(out, "%.3f %.3f\n", static_cast<double>(first_present_ns - t0) / 1e6,
+                         static_cast<double>(last_decode_ns.load() - t0) / 1e6);
+            std::fclose(out);
+        }
+    }
+    _exit(0);
+}
+
+}  // namespace
+
+extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
+    using Present = void (*)(SDL_Renderer*);
+    static Present real = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+    real(renderer);
+    if (first_present_ns == 0) first_present_ns = now_ns();
+    if (decoded.load() >= env_number("VARNHOLT_PROBE_SOUNDS", 8)) report_and_exit();
+}
+
+extern "C" Mix_Chunk* Mix_LoadWAV_RW(SDL_RWops* source, int free_source) {
+    using Load = Mix_Chunk* (*)(SDL_RWops*, int);
+    static Load real = reinterpret_cast<Load>(dlsym(RTLD_NEXT, "Mix_LoadWAV_RW"));
+    Mix_Chunk* chunk = real(source, free_source);
+    last_decode_ns.store(now_ns());
+    decoded.fetch_add(1);
+    return chunk;
+}
