@@ -1,0 +1,131 @@
+#!/bin/bash
+# Failures from outside the game, each against the real program: it must end
+# with exit status 1 and leave the ranking file exactly as it was.
+#   outside_failures.sh GAME_PROGRAM XWD_PIXEL CASE
+# Cases that need no input run on the dummy video driver:
+#   missing          ranking/ranking.txt does not exist
+#   missing-folder   the ranking folder does not exist
+#   unreadable       the file may not be read (mode 000; as root the game runs as nobody)
+#   folder-in-place  a folder stands where the file should be
+# Cases that play (Xvfb and xdotool; skipped without them):
+#   removed-on-board the file is removed while the ranking board reads it every frame
+#   not-writable     the ranking folder is read-only when the name is saved
+#   disk-full        the ranking folder is a full tmpfs when the name is saved
+# Status 77 (skipped) where the case cannot be set up here, with the reason.
+set -u
+GAME=$(realpath "$1")
+XWD_PIXEL=$(realpath "$2")
+case_name=$3
+source "$(dirname "$0")/game_driver.sh"
+
+ranking="ranking/ranking.txt"
+
+# As root, permissions do not stop the game: run it as nobody instead.
+as_player=()
+if [ "$(id -u)" = 0 ]; then
+  command -v setpriv >/dev/null || skip "running as root and setpriv is missing, so permissions cannot be tested"
+  as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+
+expect_status_1_and_file() {
+  local what=$1
+  [ "$GAME_STATUS" = 1 ] ||
+    fail "$case_name: the game ended with status $GAME_STATUS, not 1 ($what); it printed: $(head -c 400 "$WORK/game.log")"
+  if [ -n "${2:-}" ]; then
+    cmp -s "$WORK/prepared-ranking.txt" "$2" || fail "$case_name: the ranking file changed"
+  fi
+  [ -e "$WORK/$ranking.new" ] && fail "$case_name: a half-written ranking.txt.new was left behind"
+  echo "$case_name: exit status 1, ranking file as it was ($what)"
+}
+
+# Start-up cases: no window input is needed.
+start_headless() { SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software start_game "$@"; }
+
+# Types a name and confirms it: the game saves the ranking, which fails.
+save_name_and_wait() {
+  xdotool type --delay 100 'AB'
+  press Return
+  wait_game_exit 30
+}
+
+make_game_folder
+case $case_name in
+missing)
+  rm "$WORK/$ranking"
+  start_headless
+  wait_game_exit 30
+  [ -e "$WORK/$ranking" ] && fail "missing: the game created a ranking file"
+  expect_status_1_and_file "nothing written"
+  ;;
+missing-folder)
+  rm -r "$WORK/ranking"
+  start_headless
+  wait_game_exit 30
+  [ -e "$WORK/ranking" ] && fail "missing-folder: the game created the ranking folder"
+  expect_status_1_and_file "nothing written"
+  ;;
+unreadable)
+  chmod 000 "$WORK/$ranking"
+  start_headless "${as_player[@]}"
+  wait_game_exit 30
+  chmod 644 "$WORK/$ranking"
+  expect_status_1_and_file "mode 000" "$WORK/$ranking"
+  ;;
+folder-in-place)
+  rm "$WORK/$ranking"
+  mkdir "$WORK/$ranking"
+  start_headless
+  wait_game_exit 30
+  [ -d "$WORK/$ranking" ] || fail "folder-in-place: the folder was replaced"
+  expect_status_1_and_file "a folder in its place"
+  ;;
+removed-on-board)
+  require_x_tools
+  start_xvfb
+  start_game
+  wait_window
+  wait_for title_shown 20
+  click 597 315  # "ランキング"
+  wait_for board_shown 20
+  rm "$WORK/$ranking"
+  wait_game_exit 20
+  [ -e "$WORK/$ranking" ] && fail "removed-on-board: the game wrote a ranking file"
+  expect_status_1_and_file "ended on the next board frame"
+  ;;
+not-writable)
+  require_x_tools
+  if [ ${#as_player[@]} -gt 0 ] && mount -t tmpfs -o size=64k tmpfs "$WORK/ranking" 2>/dev/null; then
+    # Root: a read-only mount stops even root.
+    MOUNTS+=("$WORK/ranking")
+    cp "$WORK/prepared-ranking.txt" "$WORK/$ranking"
+    mount -o remount,ro "$WORK/ranking" || skip "cannot make the ranking folder read-only"
+    player=()
+  else
+    chmod 555 "$WORK/ranking"
+    player=("${as_player[@]}")
+  fi
+  start_xvfb
+  start_game "${player[@]}"
+  play_to_name_entry
+  save_name_and_wait
+  expect_status_1_and_file "read-only folder" "$WORK/$ranking"
+  ;;
+disk-full)
+  require_x_tools
+  mount -t tmpfs -o size=16k tmpfs "$WORK/ranking" 2>/dev/null ||
+    skip "disk-full: mounting a small tmpfs is not allowed here (needs root)"
+  MOUNTS+=("$WORK/ranking")
+  cp "$WORK/prepared-ranking.txt" "$WORK/$ranking"
+  dd if=/dev/zero of="$WORK/ranking/filler" bs=1k count=64 2>/dev/null  # fills it, stops at ENOSPC
+  df -k "$WORK/ranking" | awk 'NR == 2 && $4 != 0 { exit 1 }' || fail "disk-full: the tmpfs still has room"
+  start_xvfb
+  start_game
+  play_to_name_entry
+  save_name_and_wait
+  expect_status_1_and_file "no space left" "$WORK/$ranking"
+  ;;
+*)
+  echo "unknown case $case_name"
+  exit 2
+  ;;
+esac
