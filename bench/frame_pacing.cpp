@@ -29,6 +29,8 @@ constexpr double FRAME_MS = 1000.0 / 60.0;
 constexpr double BLANK_144HZ_MS = 1000.0 / 144.0;
 
 bool simulate_144hz = false;
+double pass_started_ms = 0;     // when the current pass of the frame loop began
+double last_work_ms = 0;        // clear, frame and the present's own work, before any wait
 
 double now_ms() {
     return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -56,6 +58,7 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     using Present = void (*)(SDL_Renderer*);
     static Present real = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
     real(renderer);
+    if (pass_started_ms > 0) last_work_ms = now_ms() - pass_started_ms;
     if (simulate_144hz) wait_for_simulated_blank();
 }
 
@@ -75,13 +78,15 @@ int main(int argc, char** argv) {
     enter_play();
     for (int frame = 0; frame < 60; ++frame) run_frame_loop_pass();  // sounds decoded, caches warm
 
-    std::vector<double> intervals;
+    std::vector<double> intervals, work;
     double last = now_ms();
     const double start = last;
     for (int frame = 0; frame < FRAMES; ++frame) {
+        pass_started_ms = now_ms();
         if (!run_frame_loop_pass()) break;
         const double now = now_ms();
         intervals.push_back(now - last);
+        work.push_back(last_work_ms);
         last = now;
     }
     const double wall_s = (last - start) / 1000.0;
@@ -101,5 +106,7 @@ int main(int argc, char** argv) {
     std::printf("  frame interval: min %.3f, median %.3f, p99 %.3f, max %.3f ms (p99 target 16.67 +- 1 ms: %s)\n",
                 percentile(intervals, 0.0), percentile(intervals, 0.5), p99, percentile(intervals, 1.0),
                 p99_met ? "met" : "MISSED");
+    std::printf("  work per frame before the pacing wait (clear, stage frame, present): median %.3f, p99 %.3f ms\n",
+                percentile(work, 0.5), percentile(work, 0.99));
     return wall_met && p99_met ? 0 : 3;
 }

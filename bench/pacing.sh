@@ -1,6 +1,8 @@
 #!/bin/sh
 # Frame pacing figures: the game's frame loop in a real window under Xvfb,
-# vsync off, then the same with a simulated 144 Hz display.
+# vsync off, then the same with a simulated 144 Hz display; each with the
+# renderer SDL picks there (OpenGL, on Mesa's llvmpipe without a GPU) and
+# with SDL's software renderer.
 #   bench/pacing.sh [build folder, default build-bench]
 set -eu
 cd "$(dirname "$0")/.."
@@ -18,6 +20,8 @@ export DISPLAY=":$(cat "$displayfile")"
 rm -f "$displayfile"
 export SDL_RENDER_VSYNC=0 SDL_AUDIODRIVER=dummy
 status=0
-"$build/bench/frame_pacing" display || status=1
-"$build/bench/frame_pacing" 144hz || status=1
+for display in display 144hz; do
+  "$build/bench/frame_pacing" "$display" || status=1
+  SDL_RENDER_DRIVER=software "$build/bench/frame_pacing" "$display" || status=1
+done
 exit $status
