@@ -47,7 +47,7 @@ struct Case {
 };
 
 GameState prepared;  // the state a restoring case starts every frame from
-int ordinary_bubbles = 0;
+long ordinary_bubble_frames = 0;  // live bubbles summed over the measured frames of the ordinary title
 
 int live_bubbles() {
     int live = 0;
@@ -64,7 +64,6 @@ void prepare_title_ordinary() {
         platform::clear_screen();
         title_frame();
     }
-    ordinary_bubbles = live_bubbles();
 }
 
 // Every one of the 200 slots holds a large bubble, spread over the screen.
@@ -147,6 +146,7 @@ void run_case(benchmark::State& state, Case* c) {
         c->frame();
         SDL_RenderFlush(sdl_backend::renderer());  // batched draws run now, inside the frame
         times.push_back(thread_cpu_ms() - start);
+        if (c == &cases[0]) ordinary_bubble_frames += live_bubbles();
     }
     sdl_backend::set_text_caches_enabled(true);
     c->figures = {percentile(times, 0.5), percentile(times, 0.99), true};
@@ -176,7 +176,9 @@ void print_summary() {
     if (on.measured && off.measured)
         std::printf("ranking board: caches off / on = %.1f times the CPU time per frame (median)\n",
                     off.median / on.median);
-    if (cases[0].figures.measured) std::printf("ordinary title: %d bubbles live when measured\n", ordinary_bubbles);
+    if (cases[0].figures.measured)
+        std::printf("ordinary title: %.1f bubbles live on average over its measured frames\n",
+                    static_cast<double>(ordinary_bubble_frames) / cases[0].frames);
 }
 
 }  // namespace
