@@ -47,23 +47,17 @@ struct Case {
 };
 
 GameState prepared;  // the state a restoring case starts every frame from
-long ordinary_bubble_frames = 0;  // live bubbles summed over the measured frames of the ordinary title
-
-int live_bubbles() {
-    int live = 0;
-    for (const Bubble& b : game.bubbles) live += b.active != 0;
-    return live;
-}
 
 // ------------------------------------------------------------ the states
-// The title after a minute and a half of its own frames: the bubbles that
-// rise there on their own.
+// The title with its ordinary bubbles: one is spawned in 3 frames of 401 and
+// rises for about 610 frames, so about 4.6 are live at a time. Five, of each
+// size class, at fixed places, so that runs compare.
 void prepare_title_ordinary() {
     enter_title();
-    for (int frame = 0; frame < 5400; ++frame) {
-        platform::clear_screen();
-        title_frame();
-    }
+    const int classes[5] = {1, 2, 3, 2, 1};
+    for (int slot = 0; slot < 5; ++slot)
+        game.bubbles[slot] = Bubble{1, 120 + 170 * slot, 560 - 110 * slot, 0, -1, 255, classes[slot], 0, false};
+    prepared = game;
 }
 
 // Every one of the 200 slots holds a large bubble, spread over the screen.
@@ -117,7 +111,7 @@ void prepare_ranking_without_caches() {
 }
 
 Case cases[] = {
-    {"title, ordinary bubbles", ORDINARY_TARGET_MS, 1200, prepare_title_ordinary, false, title_frame, {}},
+    {"title, 5 ordinary bubbles", ORDINARY_TARGET_MS, 1200, prepare_title_ordinary, true, title_frame, {}},
     {"title, 200 large bubbles (worst)", WORST_BUBBLES_TARGET_MS, 300, prepare_title_worst, true, title_frame, {}},
     {"stage, 10 targets, flashes, notices", ORDINARY_TARGET_MS, 1200, prepare_stage, true, play_frame, {}},
     {"ranking board mid-fade", ORDINARY_TARGET_MS, 1200, prepare_ranking, true, ranking_frame, {}},
@@ -146,7 +140,6 @@ void run_case(benchmark::State& state, Case* c) {
         c->frame();
         SDL_RenderFlush(sdl_backend::renderer());  // batched draws run now, inside the frame
         times.push_back(thread_cpu_ms() - start);
-        if (c == &cases[0]) ordinary_bubble_frames += live_bubbles();
     }
     sdl_backend::set_text_caches_enabled(true);
     c->figures = {percentile(times, 0.5), percentile(times, 0.99), true};
@@ -176,9 +169,6 @@ void print_summary() {
     if (on.measured && off.measured)
         std::printf("ranking board: caches off / on = %.1f times the CPU time per frame (median)\n",
                     off.median / on.median);
-    if (cases[0].figures.measured)
-        std::printf("ordinary title: %.1f bubbles live on average over its measured frames\n",
-                    static_cast<double>(ordinary_bubble_frames) / cases[0].frames);
 }
 
 }  // namespace
