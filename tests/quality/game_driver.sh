@@ -93,7 +93,7 @@ wait_game_exit() {
   local seconds=$1 waited=0
   while game_running; do
     waited=$((waited + 1))
-    [ $waited -gt $((seconds * 10)) ] && fail "the game did not end within $seconds s"
+    [ $waited -gt $((seconds * 10)) ] && fail "the game did not end within $seconds s (it hangs); it printed: $(head -c 400 "$WORK/game.log")"
     sleep 0.1
   done
   wait "$GAME_PID"
