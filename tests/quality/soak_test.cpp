@@ -259,6 +259,7 @@ TEST_F(Soak, RandomPlayKeepsEveryInvariantAndFlatMemory) {
     Player player(seed);
     Counts counts;
     long rss_at_half = 0;
+    std::string rss_samples;  // resident memory at every tenth of the run, MiB
 
     while (counts.frames < frames) {
         // A fresh program: new machine, new state, the shipped ranking every
@@ -283,6 +284,8 @@ TEST_F(Soak, RandomPlayKeepsEveryInvariantAndFlatMemory) {
             if (game.scene == SCENE_RANKING)
                 if (const char* broken = broken_ranking_file()) FAIL() << broken << " at frame " << counts.frames;
             if (counts.frames == frames / 2) rss_at_half = resident_kib();
+            if (counts.frames % (frames / 10 > 0 ? frames / 10 : 1) == 0)
+                rss_samples += " " + std::to_string(resident_kib() / 1024);
             if (!going_on) break;  // window closed or Esc: the program ends
         }
         platform::end();
@@ -296,6 +299,7 @@ TEST_F(Soak, RandomPlayKeepsEveryInvariantAndFlatMemory) {
                 counts.scene_frames[SCENE_TITLE], counts.scene_frames[SCENE_TUTORIAL], counts.scene_frames[SCENE_PLAY],
                 counts.scene_frames[SCENE_GAME_OVER], counts.scene_frames[SCENE_STAGE_CLEAR],
                 counts.scene_frames[SCENE_RANKING], counts.scene_frames[SCENE_STAGE_INTRO]);
+    std::printf("soak: resident memory at each tenth of the run (MiB):%s\n", rss_samples.c_str());
     std::printf("soak: resident memory %ld KiB at half way, %ld KiB at the end\n", rss_at_half, rss_at_end);
 
     // Long enough to see them all: every scene, runs, name entries.
