@@ -11,9 +11,21 @@ cmake --build "$build" --target bench_frames startup_probe startup_probe_shim sc
 echo "== frame benchmarks (headless SDL backend, software renderer, 950 by 600)"
 "$build/bench/bench_frames" --benchmark_counters_tabular=true
 echo
-echo "== start-up (dummy video driver, software renderer)"
-SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
-  "$build/bench/startup_probe" "$build/varnholt" "$build/bench/libstartup_probe_shim.so" 15
+probe() { "$build/bench/startup_probe" "$build/varnholt" "$build/bench/libstartup_probe_shim.so" 15; }
+echo "== start-up, headless (dummy video driver, software renderer)"
+SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy probe
+if command -v Xvfb >/dev/null; then
+  displayfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+  xvfb=$!
+  while [ ! -s "$displayfile" ]; do sleep 0.1; done
+  echo "== start-up in a window under Xvfb, with the renderer SDL picks (OpenGL on llvmpipe)"
+  DISPLAY=":$(cat "$displayfile")" SDL_AUDIODRIVER=dummy probe
+  echo "== start-up in a window under Xvfb, software renderer"
+  DISPLAY=":$(cat "$displayfile")" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software probe
+  kill $xvfb
+  rm -f "$displayfile"
+fi
 echo
 echo "== peak memory"
 "$build/bench/scene_tour"
