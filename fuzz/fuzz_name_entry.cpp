@@ -6,6 +6,7 @@
 // limit, holds only whole characters that Shift-JIS can show, and grows only
 // by what was typed.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,7 +18,7 @@ constexpr std::size_t NAME_ENTRY_BYTES = 12;  // six full-width characters
 
 void check(bool holds, const char* what) {
     if (!holds) {
-        __builtin_printf("name entry: %s\n", what);
+        std::fprintf(stderr, "name entry: %s\n", what);
         std::abort();
     }
 }

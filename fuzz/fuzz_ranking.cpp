@@ -4,6 +4,7 @@
 // overrunning a row, give names the file format can hold, and a table that the
 // game writes back and reads again unchanged.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,7 +26,7 @@ bool is_space(unsigned char byte) { return byte == 0x20 || (byte >= 0x09 && byte
 
 void check(bool holds, const char* what) {
     if (!holds) {
-        __builtin_printf("ranking reader: %s\n", what);
+        std::fprintf(stderr, "ranking reader: %s\n", what);
         std::abort();
     }
 }

@@ -5,6 +5,7 @@
 // never overrun, must agree with each other, and a text converted there and
 // back must convert the same way again.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,7 +15,7 @@ namespace {
 
 void check(bool holds, const char* what) {
     if (!holds) {
-        __builtin_printf("Shift-JIS conversion: %s\n", what);
+        std::fprintf(stderr, "Shift-JIS conversion: %s\n", what);
         std::abort();
     }
 }
