@@ -273,6 +273,11 @@ def _expand(tokens, patterns, name):
     return out
 
 
+def _add(mix, start, samples):
+    end = start + len(samples)
+    mix[start:end] = [a + b for a, b in zip(mix[start:end], samples)]
+
+
 def render_song(text, name="song", seed=1):
     """Mixes a song into a list of float samples. A looped song comes out
     exactly bars x beats long, to the sample; a song played once keeps the
@@ -301,8 +306,7 @@ def render_song(text, name="song", seed=1):
                     continue
                 start = at(i)
                 for letter in token.split("+"):
-                    for j, s in enumerate(kit[letter]):
-                        mix[start + j] += s * volume
+                    _add(mix, start, [s * volume for s in kit[letter]])
             continue
         i = 0
         while i < len(tokens):
@@ -316,9 +320,7 @@ def render_song(text, name="song", seed=1):
             start = at(i)
             n_on = max(1, int((at(j) - start) * instrument.p["gate"]))
             for note in token.split("+"):
-                samples = instrument.voice(note_frequency(note), n_on)
-                for k, s in enumerate(samples):
-                    mix[start + k] += s
+                _add(mix, start, instrument.voice(note_frequency(note), n_on))
             i = j
     if song["echo"]:
         steps_delay, feedback = song["echo"]
