@@ -1,21 +1,29 @@
 #!/bin/sh
-# Regenerates every asset into a scratch folder and compares it byte for byte
+# Regenerates the assets into a scratch folder and compares them byte for byte
 # with the files in the repository. Exit status 0 when all are equal.
+#   check_assets.sh          everything (about 35 s of processor time)
+#   check_assets.sh quick    pictures and ranking only (about 2 s)
 set -eu
+parts=""
+[ "${1:-}" = quick ] && parts="pictures ranking"
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-python3 "$here/make_assets.py" --out "$scratch" >/dev/null
+# shellcheck disable=SC2086
+python3 "$here/make_assets.py" --out "$scratch" $parts >/dev/null
 status=0
-for f in "$scratch"/img/* "$scratch"/sound/* "$scratch"/ranking/*; do
+for f in "$scratch"/*/*; do
   rel=${f#"$scratch"/}
   if ! cmp -s "$f" "$root/$rel"; then
     echo "differs from a fresh generation: $rel"
     status=1
   fi
 done
-for f in "$root"/img/* "$root"/sound/* "$root"/ranking/default-ranking.txt; do
+committed="$root/img/* $root/ranking/default-ranking.txt"
+[ -z "$parts" ] && committed="$committed $root/sound/*"
+# shellcheck disable=SC2086
+for f in $committed; do
   rel=${f#"$root"/}
   [ -e "$scratch/$rel" ] || { echo "not made by the generator: $rel"; status=1; }
 done
