@@ -138,7 +138,10 @@ class Instrument:
                 f *= 1.0 + vib_depth * math.sin(vib_step * (i - vib_delay))
             dt = f / RATE
             if wave_name == "pulse":
-                s = (1.0 if phase < duty else -1.0) + _blep(phase, dt) - _blep((phase - duty) % 1.0, dt)
+                # the last term takes out the wave's offset, so a narrow pulse
+                # swings around zero like the others
+                s = ((1.0 if phase < duty else -1.0) + _blep(phase, dt) - _blep((phase - duty) % 1.0, dt)
+                     + 1.0 - 2.0 * duty)
             elif wave_name == "saw":
                 s = 2.0 * phase - 1.0 - _blep(phase, dt)
             elif wave_name == "triangle":
@@ -332,6 +335,9 @@ def render_song(text, name="song", seed=1):
         mix = mix[:length]
         for k, s in enumerate(tail):
             mix[k % length] += s
+        # no standing offset: the same constant off every sample keeps the seam
+        mean = sum(mix) / length
+        mix = [s - mean for s in mix]
     else:
         end = len(mix)
         while end > 0 and abs(mix[end - 1]) < 1e-5:
