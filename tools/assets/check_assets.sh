@@ -1,7 +1,7 @@
 #!/bin/sh
 # Regenerates the assets into a scratch folder and compares them byte for byte
 # with the files in the repository. Exit status 0 when all are equal.
-#   check_assets.sh          everything (about 35 s of processor time)
+#   check_assets.sh          everything (about 25 s of processor time)
 #   check_assets.sh quick    pictures and ranking only (about 2 s)
 set -eu
 parts=""
