@@ -44,6 +44,17 @@ def make_pictures():
         write(os.path.join(img, name + ".png"), pixels.png_bytes(picture))
     write(os.path.join(img, "bg.png"), pixels.png_bytes(scenery.make_background(), alpha=False))
     write(os.path.join(img, "cur.png"), pixels.png_bytes(scenery.make_cursor()))
+    write(os.path.join(OUT, "dist", "varnholt.png"), pixels.png_bytes(make_icon()))
+
+
+def make_icon():
+    """The menu icon, 64 by 64: the heavy trooper in the crosshair."""
+    with open(os.path.join(HERE, "art", "teki3.txt"), encoding="utf-8") as f:
+        trooper = pixels.parse_sprite(f.read(), "teki3")
+    icon = pixels.blank(64, 64)
+    pixels.blend_onto(icon, pixels.scale_nearest(trooper, 56, 56), 4, 6)
+    pixels.blend_onto(icon, scenery.make_cursor(), 32 - 29, 32 - 28)
+    return icon
 
 
 # Loudness targets, dB full scale of the ear-weighted level (synth.loudness).
