@@ -229,7 +229,9 @@ Sizes current_sizes() {
     Sizes sizes;
     if (win.window == nullptr || win.renderer == nullptr) return sizes;
     SDL_GetWindowSize(win.window, &sizes.window_width, &sizes.window_height);
-    SDL_GetRendererOutputSize(win.renderer, &sizes.drawable_width, &sizes.drawable_height);
+    // Not SDL_GetRendererOutputSize: with the picture as render target it
+    // gives the picture's size.
+    SDL_GetWindowSizeInPixels(win.window, &sizes.drawable_width, &sizes.drawable_height);
     sizes.view = fit_picture(sizes.drawable_width, sizes.drawable_height, PICTURE_WIDTH, PICTURE_HEIGHT);
     return sizes;
 }
@@ -451,8 +453,11 @@ int process_messages() {
     if (win.window == nullptr) return -1;
     if (win.quit) return -1;
     begin_input_frame();
+    // Every waiting event, also those pushed after an earlier wait:
+    // SDL_PollEvent would stop at a marker that SDL_WaitEventTimeout leaves.
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) handle_event(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(event);
     if (quit_signal != 0) win.quit = true;
     if (!win.quit && !window_active()) wait_while_inactive();
     start_decoded_sounds();
