@@ -210,6 +210,15 @@ void push_composition(const char* utf8) {
     SDL_PushEvent(&e);
 }
 
+// A composition too long for SDL_TEXTEDITING; the receiver frees its text.
+void push_long_composition(const char* utf8) {
+    SDL_Event e = {};
+    e.type = SDL_TEXTEDITING_EXT;
+    e.editExt.text = SDL_strdup(utf8);
+    e.editExt.start = 0;
+    SDL_PushEvent(&e);
+}
+
 void push_key(SDL_Keycode key) {
     SDL_Event e = {};
     e.type = SDL_KEYDOWN;
@@ -243,8 +252,10 @@ TEST_F(Text, TextFieldTypesCommittedTextAndEndsOnEnterOutsideAComposition) {
     push_text(u8"あいうえお");   // 4 of 5 fit in 12 bytes; the rest is refused
     push_key(SDLK_BACKSPACE);
     push_key(SDLK_BACKSPACE);    // "AB名あい"
-    push_composition(u8"かな");
+    push_long_composition(u8"とてもながいへんかんちゅうのぶんしょう");
     push_key(SDLK_RETURN);       // commits the composition, does not end the field
+    push_composition(u8"かな");
+    push_key(SDLK_RETURN);
     SDL_TimerID commit = SDL_AddTimer(100, commit_composition, nullptr);
     SDL_TimerID enter = SDL_AddTimer(250, press_enter, nullptr);
 
