@@ -192,6 +192,33 @@ TEST_F(Text, RankingBoardFontsAreCheapAndTheCacheStaysBounded) {
     EXPECT_GT(grey, 50);
 }
 
+// The picture of "ランキングAB" drawn with a new font of `face` at size 40.
+std::vector<std::uint32_t> drawn_with(const char* face, int thickness) {
+    platform::clear_screen();
+    int font = platform::create_font(face, 40, thickness, 2, -1, -1, 0, -1);
+    EXPECT_NE(font, platform::NO_HANDLE) << face;
+    platform::draw_text_font(20, 20, "ランキングAB", colour(255, 255, 255), font, 0, 0);
+    platform::delete_font(font);
+    return read_picture().rgb;
+}
+
+TEST_F(Text, FacesThatAreNotInstalledAreReplacedByACloseOne) {
+    struct Case {
+        const char* face;      // as the game asks for it
+        const char* drawn_as;  // an installed face that must look the same
+        int thickness;         // of drawn_as; above 6 is bold
+    };
+    const Case cases[] = {
+        {"HG明朝E", "IPAMincho", 9},   // a heavy Mincho: the Mincho made bold
+        {"ＭＳ 明朝", "IPAMincho", -1},
+        {"ＭＳ ゴシック", "IPAGothic", -1},
+        {"no such face", "IPAGothic", -1},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(drawn_with(c.face, -1) == drawn_with(c.drawn_as, c.thickness)) << c.face;
+    EXPECT_FALSE(drawn_with("IPAMincho", -1) == drawn_with("IPAMincho", 9)) << "bold must show";
+    EXPECT_FALSE(drawn_with("IPAMincho", -1) == drawn_with("IPAGothic", -1)) << "the faces must differ";
+}
+
 // The modal text field is driven by events pushed into SDL's queue: all that
 // stands in the queue at the call arrives in the field's first pump, later
 // ones from timers.
