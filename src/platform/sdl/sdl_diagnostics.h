@@ -1,0 +1,26 @@
+// Looks inside the SDL backend, for its tests and benchmarks only: game code
+// never includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sdl_backend {
+
+// The picture (back buffer) as drawn so far, 950 × 600 values 0x00RRGGBB,
+// row by row. False before init() or when the renderer cannot read it.
+bool read_picture(std::vector<std::uint32_t>* pixels);
+
+// True when init() kept the display's vsync (a true 60 Hz blank) rather
+// than pacing frames by the clock alone.
+bool vsync_kept();
+
+// Blocks until every sound given to load_sound() so far is decoded, and
+// takes the results in.
+void wait_for_sound_decodes();
+
+// Bytes of decoded sound held in memory.
+std::size_t decoded_sound_bytes();
+
+}  // namespace sdl_backend

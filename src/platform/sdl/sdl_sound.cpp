@@ -1,0 +1,256 @@
+// Sounds: MP3 files decoded whole into SDL_mixer chunks, each sound with
+// playback channels of its own.
+//
+// Decoding a minute of stereo MP3 takes about 160 ms here, so the music
+// would make start-up slow: load_sound() reads the file, hands it to one
+// decoding thread and returns the handle at once. A play asked for while the
+// sound is still decoding starts as soon as the decode is done (and the
+// sound counts as playing meanwhile, so the game's cues do not start it
+// twice).
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_diagnostics.h"
+
+namespace sdl_backend {
+
+namespace {
+
+constexpr int AUDIO_RATE = 44100;        // samples per second
+constexpr int AUDIO_CHUNK_SAMPLES = 1024; // device buffer, about 23 ms
+constexpr int MAX_BUFFERS = 16;          // playback channels one sound may have
+
+enum class Decode { PENDING, DONE, FAILED };
+
+struct Sound {
+    Mix_Chunk* chunk = nullptr;
+    Decode decode = Decode::PENDING;
+    int first_channel = 0;  // its channels are first_channel .. first_channel + channels - 1
+    int channels = 0;
+    int next = 0;           // the channel the next play takes, counted from first_channel
+    int waiting_play = 0;   // play type asked for while decoding, 0 for none
+};
+
+// The decoding thread's side: files in, chunks out.
+struct DecodeJob {
+    int handle;
+    std::vector<char> bytes;
+};
+struct DecodeResult {
+    int handle;
+    Mix_Chunk* chunk;
+};
+struct Decoder {
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<DecodeJob> jobs;
+    std::vector<DecodeResult> results;
+    int unfinished = 0;  // jobs queued or being decoded
+    bool stopping = false;
+};
+
+bool audio_open = false;
+std::vector<Sound> sounds;  // indexed by handle
+int channels_in_use = 0;
+Decoder decoder;
+
+void decode_files() {
+    std::unique_lock<std::mutex> lock(decoder.mutex);
+    for (;;) {
+        decoder.wake.wait(lock, [] { return decoder.stopping || !decoder.jobs.empty(); });
+        if (decoder.stopping) return;
+        DecodeJob job = std::move(decoder.jobs.front());
+        decoder.jobs.pop_front();
+        lock.unlock();
+        SDL_RWops* source = SDL_RWFromConstMem(job.bytes.data(), static_cast<int>(job.bytes.size()));
+        Mix_Chunk* chunk = source != nullptr ? Mix_LoadWAV_RW(source, 1) : nullptr;
+        lock.lock();
+        decoder.results.push_back(DecodeResult{job.handle, chunk});
+        decoder.unfinished -= 1;
+        decoder.wake.notify_all();
+    }
+}
+
+bool read_file(const char* path, std::vector<char>* bytes) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    char block[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes->insert(bytes->end(), block, block + got);
+    const bool read_whole = std::ferror(file) == 0;
+    std::fclose(file);
+    return read_whole && !bytes->empty();
+}
+
+void start_channels(Sound& sound, int play_type) {
+    const int channel = sound.first_channel + sound.next;
+    sound.next = (sound.next + 1) % sound.channels;
+    // A busy channel starts over: the oldest of the sound's plays gives way.
+    Mix_PlayChannel(channel, sound.chunk, play_type == platform::PLAY_LOOP ? -1 : 0);
+}
+
+// Takes the finished decodes into the sound table, starting waiting plays.
+void collect_decodes() {
+    std::vector<DecodeResult> finished;
+    {
+        std::lock_guard<std::mutex> lock(decoder.mutex);
+        finished.swap(decoder.results);
+    }
+    for (const DecodeResult& result : finished) {
+        Sound& sound = sounds[result.handle];
+        sound.chunk = result.chunk;
+        sound.decode = result.chunk != nullptr ? Decode::DONE : Decode::FAILED;
+        if (sound.decode == Decode::DONE && sound.waiting_play != 0) start_channels(sound, sound.waiting_play);
+        sound.waiting_play = 0;
+    }
+}
+
+Sound* sound_of(int handle) {
+    if (!audio_open || handle < 0 || static_cast<std::size_t>(handle) >= sounds.size()) return nullptr;
+    collect_decodes();
+    return &sounds[handle];
+}
+
+// Mix_Playing also counts a paused channel; the game asks whether it sounds.
+bool channel_sounds(int channel) { return Mix_Playing(channel) != 0 && Mix_Paused(channel) == 0; }
+
+}  // namespace
+
+void open_sound() {
+    Mix_Init(MIX_INIT_MP3);
+    if (Mix_OpenAudio(AUDIO_RATE, MIX_DEFAULT_FORMAT, 2, AUDIO_CHUNK_SAMPLES) != 0) {
+        // No audio device: the game goes on silently, every load gives -1.
+        Mix_Quit();
+        audio_open = false;
+        return;
+    }
+    audio_open = true;
+    Mix_AllocateChannels(0);
+    channels_in_use = 0;
+    decoder.stopping = false;
+    decoder.unfinished = 0;
+    decoder.thread = std::thread(decode_files);
+}
+
+void close_sound() {
+    if (!audio_open) return;
+    {
+        std::lock_guard<std::mutex> lock(decoder.mutex);
+        decoder.stopping = true;
+        decoder.jobs.clear();
+    }
+    decoder.wake.notify_all();
+    decoder.thread.join();
+    Mix_HaltChannel(-1);
+    collect_decodes();
+    for (Sound& sound : sounds) {
+        if (sound.chunk != nullptr) Mix_FreeChunk(sound.chunk);
+    }
+    sounds.clear();
+    channels_in_use = 0;
+    Mix_CloseAudio();
+    Mix_Quit();
+    audio_open = false;
+}
+
+void pause_sounds(bool paused) {
+    if (!audio_open) return;
+    if (paused) {
+        Mix_Pause(-1);
+    } else {
+        Mix_Resume(-1);
+    }
+}
+
+void start_decoded_sounds() {
+    if (audio_open) collect_decodes();
+}
+
+void wait_for_sound_decodes() {
+    if (!audio_open) return;
+    {
+        std::unique_lock<std::mutex> lock(decoder.mutex);
+        decoder.wake.wait(lock, [] { return decoder.unfinished == 0; });
+    }
+    collect_decodes();
+}
+
+std::size_t decoded_sound_bytes() {
+    std::size_t total = 0;
+    for (const Sound& sound : sounds) {
+        if (sound.chunk != nullptr) total += sound.chunk->alen;
+    }
+    return total;
+}
+
+}  // namespace sdl_backend
+
+namespace platform {
+
+using namespace sdl_backend;
+
+int load_sound(const char* path, int buffers, int) {
+    if (!audio_open || path == nullptr) return NO_HANDLE;
+    std::vector<char> bytes;
+    if (!read_file(path, &bytes)) return NO_HANDLE;
+
+    Sound sound;
+    sound.first_channel = channels_in_use;
+    sound.channels = SDL_clamp(buffers, 1, MAX_BUFFERS);
+    channels_in_use += sound.channels;
+    Mix_AllocateChannels(channels_in_use);
+    const int handle = static_cast<int>(sounds.size());
+    sounds.push_back(sound);
+    {
+        std::lock_guard<std::mutex> lock(decoder.mutex);
+        decoder.jobs.push_back(DecodeJob{handle, std::move(bytes)});
+        decoder.unfinished += 1;
+    }
+    decoder.wake.notify_all();
+    return handle;
+}
+
+// Play type 3 loops for ever, any other plays once. A chunk always plays
+// from its beginning, so `restart` changes nothing.
+int play_sound(int handle, int play_type, int) {
+    Sound* sound = sound_of(handle);
+    if (sound == nullptr || sound->decode == Decode::FAILED) return -1;
+    if (sound->decode == Decode::PENDING) {
+        sound->waiting_play = play_type;
+        return 0;
+    }
+    start_channels(*sound, play_type);
+    return 0;
+}
+
+int is_sound_playing(int handle) {
+    Sound* sound = sound_of(handle);
+    if (sound == nullptr) return -1;
+    if (sound->waiting_play != 0) return 1;
+    if (sound->decode != Decode::DONE) return 0;
+    for (int i = 0; i < sound->channels; ++i) {
+        if (channel_sounds(sound->first_channel + i)) return 1;
+    }
+    return 0;
+}
+
+int stop_sound(int handle) {
+    Sound* sound = sound_of(handle);
+    if (sound == nullptr) return -1;
+    sound->waiting_play = 0;
+    for (int i = 0; i < sound->channels; ++i) Mix_HaltChannel(sound->first_channel + i);
+    return 0;
+}
+
+}  // namespace platform
