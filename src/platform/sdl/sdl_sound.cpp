@@ -29,6 +29,9 @@ namespace {
 constexpr int AUDIO_RATE = 44100;        // samples per second
 constexpr int AUDIO_CHUNK_SAMPLES = 1024; // device buffer, about 23 ms
 constexpr int MAX_BUFFERS = 16;          // playback channels one sound may have
+// Channels made at start-up, enough for the game's eight sounds. Making more
+// takes the mixer's lock, which a decode in progress can hold for a while.
+constexpr int FIRST_CHANNELS = 32;
 
 enum class Decode { PENDING, DONE, FAILED };
 
@@ -136,7 +139,7 @@ void open_sound() {
         return;
     }
     audio_open = true;
-    Mix_AllocateChannels(0);
+    Mix_AllocateChannels(FIRST_CHANNELS);
     channels_in_use = 0;
     decoder.stopping = false;
     decoder.unfinished = 0;
@@ -209,7 +212,7 @@ int load_sound(const char* path, int buffers, int) {
     sound.first_channel = channels_in_use;
     sound.channels = SDL_clamp(buffers, 1, MAX_BUFFERS);
     channels_in_use += sound.channels;
-    Mix_AllocateChannels(channels_in_use);
+    if (channels_in_use > Mix_AllocateChannels(-1)) Mix_AllocateChannels(channels_in_use + FIRST_CHANNELS);
     const int handle = static_cast<int>(sounds.size());
     sounds.push_back(sound);
     {
