@@ -1,7 +1,186 @@
-// Not built yet: placeholder bodies so the game links.
+// The ranking board: a white screen with a dark band, rising bubbles, the ten
+// rows fading in from the tenth place up, and the "タイトルへ" button. At the
+// end of a run its first frame asks for a name when the score qualifies.
 #include "ranking/ranking_screen.h"
 
-void ranking_frame() {}
-void draw_letterbox() {}
-void enter_name() {}
-void draw_ranking_board() {}
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "ranking/ranking_table.h"
+#include "screens/bubbles.h"
+#include "shell/game_state.h"
+#include "shell/screen_text.h"
+#include "shell/transitions.h"
+
+namespace {
+
+// The board's fade counter runs 0, 8, 16, ... up to 4800 and stays there.
+constexpr int FADE_STEP = 8;          // per board draw
+constexpr int FADE_END = 4800;
+constexpr int ROW_FADE_SPAN = 400;    // row r shows once the counter passes (10 - r) * 400
+constexpr int BUTTON_FADE_START = 4400;
+constexpr int BUTTON_ACTIVE_FADE = 4655;  // the button is opaque and takes clicks from here
+constexpr int OPAQUE = 255;
+
+// The "タイトルへ" button, inclusive on all sides (pixels).
+constexpr int BUTTON_LEFT = 780, BUTTON_TOP = 30, BUTTON_RIGHT = 927, BUTTON_BOTTOM = 74;
+
+constexpr int BUBBLE_CHANCE_RANGE = 400;  // R(400): a bubble when the draw is 0, 200 or 400
+constexpr int BUBBLE_CHANCE_MODULO = 200;
+
+// The name entry: a field of six full-width characters, and the part of
+// name_buffer whose spaces are cut.
+constexpr int NAME_MAX_BYTES = 12;
+constexpr int NAME_CUT_BYTES = 16;
+constexpr int NAME_MAX_FULL_WIDTH_SPACES = 6;
+constexpr unsigned char FULL_WIDTH_SPACE_LEAD = 0x81, FULL_WIDTH_SPACE_TRAIL = 0x40;
+
+// The board's face; where it is not installed the platform picks a heavy Mincho.
+const char* const BOARD_FACE = "HG明朝E";
+
+int create_board_font(int size) { return platform::create_font(BOARD_FACE, size, -1, 2, -1, -1, 0, -1); }
+
+bool left_button_down() { return (platform::mouse_buttons() & platform::MOUSE_LEFT) != 0; }
+
+// Alpha blending at `opacity`, held at 255 from above; a negative value is
+// passed as it is and draws nothing.
+void set_fade(int opacity) { platform::set_blend_mode(platform::BLEND_ALPHA, opacity >= OPAQUE ? OPAQUE : opacity); }
+
+// True when the name is empty or one to six full-width spaces and nothing else.
+bool is_blank_name(const char* name) {
+    const std::size_t length = std::strlen(name);
+    if (length == 0) return true;
+    if (length % 2 != 0 || length / 2 > NAME_MAX_FULL_WIDTH_SPACES) return false;
+    for (std::size_t i = 0; i < length; i += 2) {
+        if (static_cast<unsigned char>(name[i]) != FULL_WIDTH_SPACE_LEAD ||
+            static_cast<unsigned char>(name[i + 1]) != FULL_WIDTH_SPACE_TRAIL)
+            return false;
+    }
+    return true;
+}
+
+// Draws `value` with the size-36 font so that its right edge falls at
+// `right`, as measured with the default font at size 36.
+void draw_right_aligned_number(int right, int y, int value, platform::Colour c, int font) {
+    char tmp[36];
+    char tmp2[36];
+    std::snprintf(tmp, sizeof tmp, "%d", value);
+    tmp2[0] = '\0';
+    std::strcat(tmp2, tmp);
+    const int w = platform::text_width(tmp2, static_cast<int>(std::strlen(tmp2)), 0);
+    platform::draw_text_font(right - w, y, tmp2, c, font, 0, 0);
+}
+
+}  // namespace
+
+void ranking_frame() {
+    int mouseX = 0;
+    int mouseY = 0;
+    platform::mouse_position(&mouseX, &mouseY);
+
+    draw_letterbox();
+
+    // Once per run, in the first frame, before the board is ever drawn.
+    if (game.entry_pending != 0) {
+        game.entry_pending = 0;
+        enter_name();
+    }
+
+    // A new left press: sound, bubble poke, and the button once it is opaque.
+    if (left_button_down() && game.click_latch == 0) {
+        game.click_latch = 1;
+        platform::play_sound(game.shot_sound, platform::PLAY_ONCE, 1);
+        poke_bubbles();
+        if (game.ranking_fade >= BUTTON_ACTIVE_FADE && BUTTON_LEFT <= mouseX && mouseX <= BUTTON_RIGHT &&
+            BUTTON_TOP <= mouseY && mouseY <= BUTTON_BOTTOM)
+            enter_title();
+    }
+    if (!left_button_down() && game.click_latch != 0) game.click_latch = 0;
+
+    const int chance = platform::random_int(BUBBLE_CHANCE_RANGE);
+    if (chance % BUBBLE_CHANCE_MODULO == 0) spawn_bubble();
+    draw_bubbles();
+    update_bubbles();
+
+    // The file is read again in every frame: an edit from outside shows at once.
+    load_ranking();
+    draw_ranking_board();
+    draw_cursor();
+}
+
+void draw_letterbox() {
+    const platform::Colour black = platform::colour(0, 0, 0);
+    platform::draw_rect(0, 0, 950, 600, platform::colour(255, 255, 255), 1);
+    platform::set_blend_mode(platform::BLEND_ALPHA, 250);
+    platform::draw_rect(0, 57, 950, 546, black, 1);
+    // Overlapping strips darken the white towards the band from both sides.
+    for (int i = 1; i <= 19; ++i) {
+        platform::set_blend_mode(platform::BLEND_ALPHA, 50 - i);
+        platform::draw_rect(0, 57 - 3 * i, 950, 57, black, 1);
+        platform::draw_rect(0, 546, 950, 546 + 3 * i, black, 1);
+    }
+    platform::set_blend_mode(platform::BLEND_NONE, 255);
+}
+
+void enter_name() {
+    const int font_a = create_board_font(50);
+    const int font_b = create_board_font(30);
+    if (qualifies_for_ranking()) {
+        const platform::Colour white = platform::colour(255, 255, 255);
+        platform::draw_text_font(250, 80, "ランキング入りです", white, font_a, 0, 0);
+        platform::draw_text_font(175, 220, "名前を入力してください（全角６文字まで）", white, font_b, 0, 0);
+        platform::draw_text_font(392, 400, "ENTERで決定", white, font_b, 0, 0);
+        platform::draw_rect(375, 290, 585, 340, white, 0);
+        platform::draw_rect(376, 291, 584, 339, white, 0);
+        platform::set_font_size(30);
+        // Modal: Enter ends it; Esc does not. A window closed meanwhile
+        // leaves name_buffer as the last entry left it.
+        platform::input_text(385, 300, NAME_MAX_BYTES, game.name_buffer, 0);
+
+        // The name ends at its first ASCII space; full-width spaces stay.
+        for (int i = 0; i < NAME_CUT_BYTES; ++i)
+            if (game.name_buffer[i] == ' ') game.name_buffer[i] = '\0';
+        if (is_blank_name(game.name_buffer)) std::strcpy(game.name_buffer, "ななしさん");
+
+        insert_and_save_ranking();
+        load_ranking();
+    }
+    platform::delete_font(font_a);
+    platform::delete_font(font_b);
+}
+
+void draw_ranking_board() {
+    const int heading_font = create_board_font(50);
+    const int row_font = create_board_font(36);
+    const int button_font = create_board_font(24);
+    const platform::Colour white = platform::colour(255, 255, 255);
+
+    // The heading is drawn with no blend mode set: opaque from the first frame.
+    platform::draw_text_font(350, 25, "ランキング", white, heading_font, 0, 0);
+
+    // Tenth place at the bottom first; each row fades in 400 counts after the one below.
+    int y = 510;
+    for (int r = RANKING_ROWS - 1; r >= 0; --r) {
+        platform::set_font_size(36);
+        set_fade(game.ranking_fade - (RANKING_ROWS - r) * ROW_FADE_SPAN);
+        draw_right_aligned_number(220, y, r + 1, white, row_font);
+        platform::draw_text_font(240, y, "位", white, row_font, 0, 0);
+        platform::draw_text_font(320, y, game.ranking[r].name, white, row_font, 0, 0);
+        draw_right_aligned_number(700, y, game.ranking[r].score, white, row_font);
+        platform::draw_text_font(720, y, "点", white, row_font, 0, 0);
+        y -= 46;
+    }
+
+    set_fade(game.ranking_fade - BUTTON_FADE_START);
+    platform::draw_rect(780, 30, 927, 74, white, 0);
+    platform::draw_rect(781, 31, 926, 73, white, 0);
+    platform::draw_text_font(790, 40, "タイトルへ", white, button_font, 0, 0);
+    platform::set_blend_mode(platform::BLEND_NONE, 255);
+
+    if (game.ranking_fade < FADE_END) game.ranking_fade += FADE_STEP;
+
+    platform::delete_font(heading_font);
+    platform::delete_font(row_font);
+    platform::delete_font(button_font);
+}

@@ -1,9 +1,176 @@
-// Not built yet: placeholder bodies so the game links.
+// The top-ten ranking and its file.
+//
+// The file is ten lines of Shift-JIS name, one space, decimal score and
+// CR LF, best first. It is read the way ten "%s%d" reads would take it, so a
+// hand-edited file reads as the players of the first release saw it, and it is
+// rewritten whole through a safe replace so a crash never loses the ranking.
 #include "ranking/ranking_table.h"
 
-void load_ranking() {}
-bool qualifies_for_ranking() { return false; }
-void insert_and_save_ranking() {}
-void copy_ranking_entry(RankingEntry&, const RankingEntry&) {}
-void parse_ranking(const char*, std::size_t, RankingEntry*) {}
-std::string format_ranking(const RankingEntry*) { return {}; }
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int NAME_TEXT_BYTES = NAME_BYTES - 1;  // bytes of name text before the zero byte
+constexpr int EXIT_RANKING_FILE = 1;             // exit status when the file cannot be read or written
+
+// The white space of a formatted read: space, tab, LF, VT, FF, CR. No byte of
+// a Shift-JIS double-byte character is among them.
+bool is_space(unsigned char byte) { return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D); }
+
+bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
+
+// First byte of a Shift-JIS double-byte character.
+bool is_lead_byte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+// Bytes of `text` up to its zero byte, never past `limit`.
+std::size_t bounded_length(const char* text, std::size_t limit) {
+    std::size_t length = 0;
+    while (length < limit && text[length] != '\0') ++length;
+    return length;
+}
+
+// Stores a name token of `length` bytes and a zero byte. A token that does not
+// fit is cut after its last whole Shift-JIS character within 15 bytes; a lead
+// byte with nothing behind it in the token counts as one character.
+void store_name(char name[NAME_BYTES], const char* token, std::size_t length) {
+    std::size_t kept = length;
+    if (length > static_cast<std::size_t>(NAME_TEXT_BYTES)) {
+        kept = 0;
+        while (kept < length) {
+            std::size_t width = is_lead_byte(static_cast<unsigned char>(token[kept])) ? 2 : 1;
+            if (width > length - kept) width = length - kept;
+            if (kept + width > static_cast<std::size_t>(NAME_TEXT_BYTES)) break;
+            kept += width;
+        }
+    }
+    for (std::size_t i = 0; i < kept; ++i) name[i] = token[i];
+    name[kept] = '\0';
+}
+
+// A cursor over the file's bytes that reads like "%s" and "%d".
+struct Reader {
+    const char* bytes;
+    std::size_t length;
+    std::size_t at = 0;
+
+    bool at_end() const { return at >= length; }
+    unsigned char peek() const { return static_cast<unsigned char>(bytes[at]); }
+    void skip_space() {
+        while (!at_end() && is_space(peek())) ++at;
+    }
+
+    // "%s": false at the end of the bytes (the read fails and stores nothing).
+    bool read_name(char name[NAME_BYTES]) {
+        skip_space();
+        if (at_end()) return false;
+        std::size_t start = at;
+        while (!at_end() && !is_space(peek())) ++at;
+        store_name(name, bytes + start, at - start);
+        return true;
+    }
+
+    // "%d": an optional sign, then decimal digits. A sign is taken even when
+    // no digit follows (as a stream read takes it), so the next read starts
+    // behind it. Without digits the read fails and `score` keeps its value.
+    // A number beyond 32 bits is held at the nearest limit; all of its digits
+    // are taken. Returns false when the read failed.
+    bool read_score(std::int32_t& score) {
+        skip_space();
+        if (at_end()) return false;
+        bool negative = false;
+        if (peek() == '+' || peek() == '-') {
+            negative = peek() == '-';
+            ++at;
+        }
+        if (at_end() || !is_digit(peek())) return false;
+        // Accumulated as a magnitude in 64 bits, capped just past the int32 range.
+        constexpr std::int64_t cap = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1;
+        std::int64_t magnitude = 0;
+        while (!at_end() && is_digit(peek())) {
+            magnitude = magnitude * 10 + (peek() - '0');
+            if (magnitude > cap) magnitude = cap;
+            ++at;
+        }
+        std::int64_t value = negative ? -magnitude : magnitude;
+        if (value > std::numeric_limits<std::int32_t>::max()) value = std::numeric_limits<std::int32_t>::max();
+        score = static_cast<std::int32_t>(value);
+        return true;
+    }
+};
+
+// The whole file, or false when it cannot be opened or read (a folder in
+// its place opens on Linux but cannot be read: it counts as missing).
+bool read_file(const char* path, std::vector<char>& contents) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    char block[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) contents.insert(contents.end(), block, block + got);
+    bool read = std::ferror(file) == 0;
+    std::fclose(file);
+    return read;
+}
+
+}  // namespace
+
+void parse_ranking(const char* bytes, std::size_t length, RankingEntry rows[RANKING_ROWS]) {
+    Reader reader{bytes, length};
+    for (int row = 0; row < RANKING_ROWS; ++row) {
+        // One "%s%d" read: a failed score leaves the row's score and the next
+        // read starts at the token it failed on.
+        if (!reader.read_name(rows[row].name)) return;
+        if (!reader.read_score(rows[row].score) && reader.at_end()) return;
+    }
+}
+
+std::string format_ranking(const RankingEntry rows[RANKING_ROWS]) {
+    std::string bytes;
+    for (int row = 0; row < RANKING_ROWS; ++row) {
+        bytes.append(rows[row].name, bounded_length(rows[row].name, NAME_BYTES));
+        bytes += ' ';
+        bytes += std::to_string(rows[row].score);
+        bytes += "\r\n";  // CR LF on every platform: the line end is part of the format
+    }
+    return bytes;
+}
+
+void load_ranking() {
+    std::vector<char> contents;
+    if (!read_file(game.ranking_path, contents)) std::exit(EXIT_RANKING_FILE);
+    parse_ranking(contents.data(), contents.size(), game.ranking);
+}
+
+bool qualifies_for_ranking() { return game.score >= game.ranking[RANKING_ROWS - 1].score; }
+
+// The new table is built in a copy and committed only once the file holds it:
+// a failed save ends the game with table and file as they were.
+void insert_and_save_ranking() {
+    RankingEntry rows[RANKING_ROWS];
+    for (int row = 0; row < RANKING_ROWS; ++row) rows[row] = game.ranking[row];
+
+    // Equal scores: the new row goes above them. The old tenth row drops out.
+    int i = RANKING_ROWS - 1;
+    while (i > 0 && game.score >= rows[i - 1].score) {
+        copy_ranking_entry(rows[i], rows[i - 1]);
+        --i;
+    }
+    store_name(rows[i].name, game.name_buffer, bounded_length(game.name_buffer, sizeof game.name_buffer));
+    rows[i].score = game.score;
+
+    std::string bytes = format_ranking(rows);
+    if (platform::replace_file(game.ranking_path, bytes.data(), bytes.size()) != 0) std::exit(EXIT_RANKING_FILE);
+    for (int row = 0; row < RANKING_ROWS; ++row) game.ranking[row] = rows[row];
+}
+
+void copy_ranking_entry(RankingEntry& destination, const RankingEntry& source) {
+    std::size_t length = bounded_length(source.name, NAME_TEXT_BYTES);
+    for (std::size_t i = 0; i < length; ++i) destination.name[i] = source.name[i];
+    destination.name[length] = '\0';
+    destination.score = source.score;
+}

@@ -1,5 +1,49 @@
-// Not built yet: placeholder bodies so the game links.
+// The crosshair at the mouse and one line of centred text.
 #include "shell/screen_text.h"
 
-void draw_cursor() {}
-void draw_centered_text(int, const char*, platform::Colour) {}
+#include <cstring>
+
+namespace {
+
+constexpr int SCREEN_W = 950;  // pixels; the mouse is inside strictly between 0 and these
+constexpr int SCREEN_H = 600;
+constexpr int CROSSHAIR_LEFT = 29;    // pixels from the picture's left edge to the mouse point
+constexpr int CROSSHAIR_TOP = 28;     // pixels from its top edge to the mouse point
+constexpr int CROSSHAIR_RIGHT = 35;   // pixels from the mouse point to its right edge
+constexpr int CROSSHAIR_BOTTOM = 35;  // pixels from the mouse point to its bottom edge
+
+// The crosshair picture belongs to draw_cursor alone. Its load is tried once,
+// at the first call; a failed load stays -1 and is not retried.
+bool cursor_loaded = false;
+int cursor_image = platform::NO_HANDLE;
+
+}  // namespace
+
+void draw_cursor() {
+    if (!cursor_loaded) {
+        cursor_image = platform::load_image("img/cur.png");
+        cursor_loaded = true;
+    }
+    int mousex = 0;
+    int mousey = 0;
+    platform::mouse_position(&mousex, &mousey);
+    // The crosshair stands in for the pointer only strictly inside the
+    // picture: column 0 and row 0 count as outside.
+    bool inside = mousex > 0 && mousex < SCREEN_W && mousey > 0 && mousey < SCREEN_H;
+    platform::set_system_cursor_visible(inside ? 0 : 1);
+    platform::draw_image_stretched(mousex - CROSSHAIR_LEFT, mousey - CROSSHAIR_TOP, mousex + CROSSHAIR_RIGHT,
+                                   mousey + CROSSHAIR_BOTTOM, cursor_image, 1);
+}
+
+// Spaces count in the width, so a caption's leading or trailing spaces shift
+// its visible characters off the centre. An odd width sits one pixel right.
+void draw_centered_text(int y, const char* text, platform::Colour colour) {
+    int Sx = 0;
+    int Sy = 0;
+    int depth = 0;
+    platform::screen_size(&Sx, &Sy, &depth);
+    int centre = Sx / 2;
+    int bytes = static_cast<int>(std::strlen(text));
+    int w = platform::text_width(text, bytes, 0);
+    platform::draw_text(centre - w / 2, y, text, colour, 0);
+}

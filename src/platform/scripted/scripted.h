@@ -103,6 +103,23 @@ void set_missing_file(const std::string& path);
 // double-byte characters size wide (as the Gothic face the game uses).
 int model_text_width(const char* text, int bytes, int size);
 
+// Makes init() fail (return -1), as it does for a second copy of the game.
+void fail_init(bool fail);
+// Configuration recorded before init: caption, graphics mode, window mode,
+// background colour, and whether init()/end() and set_draw_target ran.
+struct Setup {
+    std::string caption;
+    int width = 0, height = 0, depth = 0, refresh = 0;
+    int windowed = 0;
+    int background[3] = {0, 0, 0};
+    int draw_target = 0;
+    int inits = 0;
+    int ends = 0;
+    // The order of the configuration and init calls, by name.
+    std::vector<std::string> order;
+};
+const Setup& setup();
+
 // Makes process_messages() return -1 from now on (the window is closed).
 void close_window();
 // Makes present() or clear_screen() fail (return -1) from now on.
