@@ -51,7 +51,19 @@ TEST_F(Drawing, RectanglesCoverX1UpToX2InEitherCornerOrderClippedFilledOrOutline
     }
 }
 
+// A red 4 by 4 PNG without an alpha channel.
+std::string write_opaque_png(const std::string& folder) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 0));
+    const std::string path = folder + "/opaque.png";
+    EXPECT_EQ(IMG_SavePNG(surface, path.c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(surface);
+    return path;
+}
+
 TEST_F(Drawing, BlendModeClampsItsOpacityAndStaysInForceForEveryKindOfDraw) {
+    const int opaque = platform::load_image(write_opaque_png(folder).c_str());
+    ASSERT_GE(opaque, 0);
     struct Case {
         int mode, param;
         std::uint32_t expected;  // red at that opacity over blue
@@ -68,12 +80,14 @@ TEST_F(Drawing, BlendModeClampsItsOpacityAndStaysInForceForEveryKindOfDraw) {
         platform::draw_rect(10, 10, 20, 20, platform::colour(255, 0, 0), 1);
         platform::draw_rect(30, 10, 40, 20, platform::colour(255, 0, 0), 0);
         platform::draw_circle(60, 15, 4, platform::colour(255, 0, 0), 1);
+        platform::draw_image(80, 10, opaque, 1);
         const std::vector<std::uint32_t> picture = pixels();
         const std::string what = "mode " + std::to_string(c.mode) + " param " + std::to_string(c.param);
         EXPECT_EQ(at(picture, 15, 15), c.expected) << what << ": filled rectangle";
         EXPECT_EQ(at(picture, 30, 10), c.expected) << what << ": outline corner, drawn once";
         EXPECT_EQ(at(picture, 39, 15), c.expected) << what << ": outline side";
         EXPECT_EQ(at(picture, 60, 15), c.expected) << what << ": disc";
+        EXPECT_EQ(at(picture, 81, 11), c.expected) << what << ": picture";
         EXPECT_EQ(at(picture, 5, 5), BLUE) << what << ": outside every shape";
     }
     platform::set_blend_mode(platform::BLEND_NONE, 255);
