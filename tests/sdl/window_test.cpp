@@ -187,7 +187,9 @@ TEST_F(MessagePump, StandsStillWhileTheWindowIsInactiveAndHoldsTheSounds) {
         watcher.join();
         EXPECT_EQ(pumped, c.pumped) << int(c.leave);
         EXPECT_GT(paused_meanwhile, 0) << int(c.leave) << ": sounds held while inactive";
-        if (c.pumped == 0) EXPECT_EQ(Mix_Paused(-1), 0) << int(c.leave) << ": sounds go on after";
+        if (c.pumped == 0) {
+            EXPECT_EQ(Mix_Paused(-1), 0) << int(c.leave) << ": sounds go on after";
+        }
     }
 }
 
