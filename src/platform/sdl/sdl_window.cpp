@@ -206,8 +206,11 @@ bool create_window() {
     first_window_size(&width, &height);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.windowed == 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    win.window = SDL_CreateWindow(settings.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                  height, flags);
+    // The game's texts are Shift-JIS; SDL wants the title in UTF-8.
+    char* title = SDL_iconv_string("UTF-8", "CP932", settings.caption.c_str(), settings.caption.size() + 1);
+    win.window = SDL_CreateWindow(title != nullptr ? title : settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, width, height, flags);
+    SDL_free(title);
     if (win.window == nullptr) return false;
     SDL_SetWindowMinimumSize(win.window, PICTURE_WIDTH / MIN_WINDOW_DIVISOR, PICTURE_HEIGHT / MIN_WINDOW_DIVISOR);
     return true;
