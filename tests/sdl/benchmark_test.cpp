@@ -2,7 +2,7 @@
 // the game's assets. Disabled in the normal run; run them from a folder that
 // holds img/ and sound/ (the game's working directory), on a real display or
 // Xvfb:
-//   SDL_VIDEODRIVER=x11 varnholt_sdl_tests --gtest_also_run_disabled_tests --gtest_filter='Benchmark*'
+//   SDL_VIDEODRIVER=x11 varnholt_sdl_tests --gtest_also_run_disabled_tests --gtest_filter='SdlBenchmark*'
 #include <SDL.h>
 
 #include <chrono>
@@ -38,7 +38,7 @@ void start_backend() {
     setenv("XDG_RUNTIME_DIR", backend_test::make_temp_folder().c_str(), 1);
 }
 
-TEST(Benchmark, DISABLED_StartUpWithEveryAssetLoaded) {
+TEST(SdlBenchmark, DISABLED_StartUpWithEveryAssetLoaded) {
     start_backend();
     const double memory_before = resident_mb();
     const auto start = std::chrono::steady_clock::now();
@@ -67,7 +67,7 @@ TEST(Benchmark, DISABLED_StartUpWithEveryAssetLoaded) {
     platform::end();
 }
 
-TEST(Benchmark, DISABLED_FrameRateOfAStageLikeFrame) {
+TEST(SdlBenchmark, DISABLED_FrameRateOfAStageLikeFrame) {
     start_backend();
     ASSERT_EQ(platform::init(), 0);
     const int background = platform::load_image("img/bg.png");
