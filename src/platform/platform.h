@@ -178,9 +178,10 @@ void delete_font(int font);
 // its own loop of drawing, presenting and message pumping until Enter, which
 // copies the typed text and a zero byte into `buffer` (at most `max_bytes`
 // bytes of Shift-JIS text; a character that would pass the limit is refused
-// whole). With cancel_flag 0 Esc does not end it. When the window is closed
-// meanwhile it returns -1 without writing `buffer`; otherwise 0. On return
-// the back buffer holds what it held before the call.
+// whole). With cancel_flag 0 Esc does not end it; with 1 Esc ends it without
+// writing `buffer` and it returns 1. When the window is closed meanwhile it
+// returns -1 without writing `buffer`; otherwise 0. On return the back buffer
+// holds what it held before the call.
 int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag);
 
 // ------------------------------------------------------------------- files

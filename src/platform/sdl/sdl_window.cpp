@@ -304,7 +304,8 @@ void handle_window_event(const SDL_WindowEvent& event) {
 }
 
 bool is_text_event(const SDL_Event& event) {
-    return event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING || event.type == SDL_KEYDOWN;
+    return event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING || event.type == SDL_TEXTEDITING_EXT ||
+           event.type == SDL_KEYDOWN;
 }
 
 void handle_event(const SDL_Event& event) {

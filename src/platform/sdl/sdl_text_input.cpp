@@ -1,0 +1,190 @@
+// The modal text field of the name entry: its own loop of drawing,
+// presenting and message pumping over a saved copy of the picture.
+//
+// The window module's pump hands the keyboard and input method events to
+// handle_text_event() while the field is open. Only committed text
+// (SDL_TEXTINPUT) is typed into the name; the composition (SDL_TEXTEDITING)
+// is only shown, underlined at the caret, and while there is one the keys
+// belong to the input method: Enter then commits it and does not end the
+// field.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_text_internal.h"
+#include "platform/sjis.h"
+
+namespace sdl_backend {
+
+namespace {
+
+constexpr Uint32 CARET_BLINK_MS = 530;  // caret shown, then hidden, this long each
+constexpr int CARET_WIDTH = 2;          // pixels
+
+enum Outcome { TYPING, CONFIRMED, CANCELLED };
+
+// The open text field; active only inside input_text().
+struct TextField {
+    bool active = false;
+    std::string typed;              // Shift-JIS, at most max_bytes
+    std::string composition;        // UTF-8, not yet committed
+    int composition_caret = 0;      // characters into the composition
+    std::size_t max_bytes = 0;
+    bool cancel_allowed = false;
+    bool composed_this_round = false;  // a composition was open in this pump
+    Outcome outcome = TYPING;
+} field;
+
+// Copies one 950 by 600 texture over another, replacing it exactly, and
+// leaves the picture as the render target.
+void copy_whole(SDL_Texture* from, SDL_Texture* to) {
+    SDL_BlendMode mode;
+    SDL_GetTextureBlendMode(from, &mode);
+    SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+    SDL_SetRenderTarget(renderer(), to);
+    SDL_RenderCopy(renderer(), from, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer(), picture());
+    SDL_SetTextureBlendMode(from, mode);
+}
+
+SDL_Texture* save_picture() {
+    Uint32 format = 0;
+    if (SDL_QueryTexture(picture(), &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+    SDL_Texture* saved =
+        SDL_CreateTexture(renderer(), format, SDL_TEXTUREACCESS_TARGET, PICTURE_WIDTH, PICTURE_HEIGHT);
+    if (saved != nullptr) copy_whole(picture(), saved);
+    return saved;
+}
+
+// The first `characters` UTF-8 characters of `utf8`.
+std::string utf8_prefix(const std::string& utf8, int characters) {
+    std::size_t at = 0;
+    for (int n = 0; n < characters && at < utf8.size(); ++n) {
+        do ++at;
+        while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80);
+    }
+    return utf8.substr(0, at);
+}
+
+void fill_white(const SDL_Rect& area) {
+    Uint8 r, g, b, a;
+    SDL_BlendMode mode;
+    SDL_GetRenderDrawColor(renderer(), &r, &g, &b, &a);
+    SDL_GetRenderDrawBlendMode(renderer(), &mode);
+    SDL_SetRenderDrawBlendMode(renderer(), SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer(), 255, 255, 255, 255);
+    SDL_RenderFillRect(renderer(), &area);
+    SDL_SetRenderDrawColor(renderer(), r, g, b, a);
+    SDL_SetRenderDrawBlendMode(renderer(), mode);
+}
+
+// The typed text in white, the composition after it underlined, and the
+// caret, shown in the first half of every blink period since `opened`.
+void draw_field(int x, int y, Uint32 opened) {
+    const SDL_Color white = {255, 255, 255, 255};
+    int size = default_font_size();
+    std::string typed = sjis::to_utf8_for_display(field.typed.data(), field.typed.size());
+    int typed_width = default_font_width(typed);
+    draw_default_font(x, y, typed, white);
+    int caret_x = x + typed_width;
+    if (!field.composition.empty()) {
+        draw_default_font(x + typed_width, y, field.composition, white);
+        int composed_width = default_font_width(typed + field.composition) - typed_width;
+        fill_white({x + typed_width, y + size - 1, composed_width, 1});
+        caret_x = x + default_font_width(typed + utf8_prefix(field.composition, field.composition_caret));
+    }
+    if ((SDL_GetTicks() - opened) / CARET_BLINK_MS % 2 == 0) fill_white({caret_x, y, CARET_WIDTH, size});
+}
+
+void set_composition(const char* utf8, int caret) {
+    field.composition = utf8;
+    field.composition_caret = std::max(0, caret);
+    if (!field.composition.empty()) field.composed_this_round = true;
+}
+
+void handle_key(SDL_Keycode key) {
+    // Keys pressed while composing belong to the input method.
+    if (!field.composition.empty() || field.composed_this_round) return;
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) field.outcome = CONFIRMED;
+    if (key == SDLK_BACKSPACE) sjis::erase_last_character(&field.typed);
+    if (key == SDLK_ESCAPE && field.cancel_allowed) field.outcome = CANCELLED;
+}
+
+}  // namespace
+
+bool text_input_active() { return field.active; }
+
+void handle_text_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_TEXTINPUT:
+        field.composition.clear();
+        sjis::append_typed_text(&field.typed, event.text.text, field.max_bytes);
+        break;
+    case SDL_TEXTEDITING:
+        set_composition(event.edit.text, event.edit.start);
+        break;
+    case SDL_TEXTEDITING_EXT:  // a composition too long for SDL_TEXTEDITING; its text is ours to free
+        set_composition(event.editExt.text, event.editExt.start);
+        SDL_free(event.editExt.text);
+        break;
+    case SDL_KEYDOWN:
+        handle_key(event.key.keysym.sym);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace sdl_backend
+
+namespace platform {
+
+using namespace sdl_backend;
+
+int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
+    if (renderer() == nullptr || picture() == nullptr) return -1;
+    SDL_Texture* saved = save_picture();
+    if (saved == nullptr) return -1;
+
+    field = TextField();
+    field.active = true;
+    field.max_bytes = static_cast<std::size_t>(std::max(0, max_bytes));
+    field.cancel_allowed = cancel_flag != 0;
+
+    // The input method's candidate window opens beside the field.
+    int size = default_font_size();
+    SDL_Rect on_window = picture_to_window({x, y, std::max(1, max_bytes * size / 2), size});
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    SDL_SetTextInputRect(&on_window);
+    SDL_StartTextInput();
+
+    Uint32 opened = SDL_GetTicks();
+    int result = 0;
+    while (field.outcome == TYPING) {
+        copy_whole(saved, picture());
+        draw_field(x, y, opened);
+        present();
+        field.composed_this_round = !field.composition.empty();
+        if (process_messages() != 0) {
+            result = -1;  // the window was closed: the buffer is left as it was
+            break;
+        }
+    }
+
+    SDL_StopTextInput();
+    field.active = false;
+    copy_whole(saved, picture());
+    SDL_DestroyTexture(saved);
+    if (result == 0 && field.outcome == CONFIRMED && buffer != nullptr) {
+        std::memcpy(buffer, field.typed.data(), field.typed.size());
+        buffer[field.typed.size()] = '\0';
+    }
+    if (result == 0 && field.outcome == CANCELLED) result = 1;
+    return result;
+}
+
+}  // namespace platform
