@@ -318,6 +318,11 @@ void handle_event(const SDL_Event& event) {
         handle_text_event(event);
         return;
     }
+    // A long composition's text is ours to free when no text field takes it.
+    if (event.type == SDL_TEXTEDITING_EXT) {
+        SDL_free(event.editExt.text);
+        return;
+    }
     if (event.type == SDL_KEYDOWN && is_fullscreen_key(event.key)) toggle_fullscreen();
     handle_input_event(event);
 }
