@@ -33,13 +33,14 @@ double resident_mb() {
     return -1.0;
 }
 
-void start_backend() {
+void start_backend(const backend_test::TempFolder& folder) {
     backend_test::use_headless_drivers();
-    setenv("XDG_RUNTIME_DIR", backend_test::make_temp_folder().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
 }
 
 TEST(SdlBenchmark, DISABLED_StartUpWithEveryAssetLoaded) {
-    start_backend();
+    const backend_test::TempFolder folder;
+    start_backend(folder);
     const double memory_before = resident_mb();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(platform::init(), 0);
@@ -68,7 +69,8 @@ TEST(SdlBenchmark, DISABLED_StartUpWithEveryAssetLoaded) {
 }
 
 TEST(SdlBenchmark, DISABLED_FrameRateOfAStageLikeFrame) {
-    start_backend();
+    const backend_test::TempFolder folder;
+    start_backend(folder);
     ASSERT_EQ(platform::init(), 0);
     const int background = platform::load_image("img/bg.png");
     const int enemy = platform::load_image("img/teki1.png");

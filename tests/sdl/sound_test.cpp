@@ -72,8 +72,8 @@ TEST_F(SoundChannels, EachSoundHasThreeChannelsOfItsOwnTakenInTurn) {
 
 TEST(SoundWithoutDevice, EveryLoadGivesMinusOneAndTheGameGoesOn) {
     backend_test::use_headless_drivers();
-    const std::string folder = backend_test::make_temp_folder();
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    const backend_test::TempFolder folder;
+    setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
     const std::string driver = getenv("SDL_AUDIODRIVER");
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     ASSERT_EQ(platform::init(), 0) << "no audio is no reason to fail";

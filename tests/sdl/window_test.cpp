@@ -89,7 +89,8 @@ private:
 
 TEST(WindowInit, RefusesWithoutAnyDisplayRatherThanRunInvisibly) {
     backend_test::use_headless_drivers();
-    ScopedEnv runtime("XDG_RUNTIME_DIR", backend_test::make_temp_folder().c_str());
+    const backend_test::TempFolder folder;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", folder.path().c_str());
     {
         ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
         ScopedEnv display("DISPLAY", nullptr);
@@ -106,7 +107,8 @@ TEST(WindowInit, RefusesWithoutAnyDisplayRatherThanRunInvisibly) {
 
 TEST(WindowInit, ASecondCopyFailsWhileTheFirstHoldsTheLock) {
     backend_test::use_headless_drivers();
-    const std::string folder = backend_test::make_temp_folder();
+    const backend_test::TempFolder temp;
+    const std::string folder = temp.path();
     ScopedEnv runtime("XDG_RUNTIME_DIR", folder.c_str());
     // The first copy, as another process would hold it.
     const int first = ::open((folder + "/varnholt.lock").c_str(), O_RDWR | O_CREAT, 0600);
