@@ -65,6 +65,20 @@ struct Decoder {
     int unfinished = 0;  // jobs queued or being decoded
     bool stopping = false;
     PcmFormat format;    // the mixer's, set before the thread starts
+
+    // The game may end the process with exit() while the thread still runs
+    // (an unreadable ranking file ends it with status 1 at once): stop and
+    // join it then, since a running std::thread destroyed at exit aborts.
+    ~Decoder() {
+        if (!thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+            jobs.clear();
+        }
+        wake.notify_all();
+        thread.join();
+    }
 };
 
 bool audio_open = false;
