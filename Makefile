@@ -4,7 +4,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-sanitize deps build clean package
+.PHONY: run test test-sanitize deps build clean package assets
 
 run: build
 	tools/run-game.sh $(BUILD)
@@ -32,3 +32,8 @@ clean:
 package: deps
 	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVARNHOLT_TESTS=OFF
 	cmake --build build-package --target package -j$(JOBS)
+
+# Regenerates every picture, sound and the shipped ranking from tools/assets/.
+assets:
+	tools/install-deps.sh lame
+	python3 tools/assets/make_assets.py

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +23,12 @@ inline std::string fw(int count) {
 }
 inline std::string ascii_spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
-inline std::string ranking_file_path() { return ::testing::TempDir() + "varnholt_screens_ranking.txt"; }
+// One file per test, so that tests run side by side never share it.
+inline std::string ranking_file_path() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::size_t key = std::hash<std::string>{}(std::string(test->test_suite_name()) + "." + test->name());
+    return ::testing::TempDir() + "varnholt_screens_" + std::to_string(key) + ".txt";
+}
 
 // Writes the ranking file from (name, score) rows and points ranking_path at it.
 inline void write_ranking_file(const std::vector<std::pair<std::string, int>>& rows) {

@@ -30,7 +30,7 @@ constexpr int IMAGE_SLOTS = 12;     // indexed by kind; 3, 4, 7, 8, 9 stay unuse
 constexpr int WEAPONS = 3;
 constexpr int NAME_BYTES = 16;      // ranking name: 15 bytes of text and a zero byte
 constexpr int NAME_BUFFER_BYTES = 64;  // typed name; the entry uses its first 16
-constexpr int PATH_BYTES = 64;
+constexpr int PATH_BYTES = 256;
 
 // One slot of the target table: an enemy, a crate or a medic. The slot is
 // free when `hp` is 0; freeing it zeroes only `hp`, the rest stays.

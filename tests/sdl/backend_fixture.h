@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,26 @@ namespace backend_test {
 constexpr int WIDTH = 950;
 constexpr int HEIGHT = 600;
 
-// A fresh folder under /tmp, for lock files and test pictures.
-inline std::string make_temp_folder() {
-    char name[] = "/tmp/varnholt-sdl-test-XXXXXX";
-    const char* made = mkdtemp(name);
-    return made != nullptr ? std::string(made) : std::string("/tmp");
-}
+// A fresh folder under /tmp, for lock files and test pictures, removed
+// with everything in it when the test is done.
+class TempFolder {
+public:
+    TempFolder() {
+        char name[] = "/tmp/varnholt-sdl-test-XXXXXX";
+        const char* made = mkdtemp(name);
+        if (made != nullptr) path_ = made;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 inline void use_headless_drivers() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -35,7 +50,6 @@ class Backend : public ::testing::Test {
 protected:
     void SetUp() override {
         use_headless_drivers();
-        folder = make_temp_folder();
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
         ASSERT_EQ(platform::init(), 0);
         platform::set_draw_target(platform::DRAW_TARGET_BACK);
@@ -55,7 +69,8 @@ protected:
     }
     void fill(platform::Colour colour) { platform::draw_rect(0, 0, WIDTH, HEIGHT, colour, 1); }
 
-    std::string folder;
+    TempFolder temp;
+    const std::string folder = temp.path();
 };
 
 // Compares the picture with the pixels that `inside(x, y)` expects to be

@@ -21,9 +21,9 @@ constexpr std::uint32_t BLUE = 0x0000FF;
 constexpr std::uint32_t RED = 0xFF0000;
 constexpr std::uint32_t GREEN = 0x00FF00;
 
-using Drawing = Backend;
+using PictureDrawing = Backend;
 
-TEST_F(Drawing, RectanglesCoverX1UpToX2InEitherCornerOrderClippedFilledOrOutlined) {
+TEST_F(PictureDrawing, RectanglesCoverX1UpToX2InEitherCornerOrderClippedFilledOrOutlined) {
     struct Case {
         int x1, y1, x2, y2, fill;
     };
@@ -51,7 +51,19 @@ TEST_F(Drawing, RectanglesCoverX1UpToX2InEitherCornerOrderClippedFilledOrOutline
     }
 }
 
-TEST_F(Drawing, BlendModeClampsItsOpacityAndStaysInForceForEveryKindOfDraw) {
+// A red 4 by 4 PNG without an alpha channel.
+std::string write_opaque_png(const std::string& folder) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 0));
+    const std::string path = folder + "/opaque.png";
+    EXPECT_EQ(IMG_SavePNG(surface, path.c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(surface);
+    return path;
+}
+
+TEST_F(PictureDrawing, BlendModeClampsItsOpacityAndStaysInForceForEveryKindOfDraw) {
+    const int opaque = platform::load_image(write_opaque_png(folder).c_str());
+    ASSERT_GE(opaque, 0);
     struct Case {
         int mode, param;
         std::uint32_t expected;  // red at that opacity over blue
@@ -68,18 +80,20 @@ TEST_F(Drawing, BlendModeClampsItsOpacityAndStaysInForceForEveryKindOfDraw) {
         platform::draw_rect(10, 10, 20, 20, platform::colour(255, 0, 0), 1);
         platform::draw_rect(30, 10, 40, 20, platform::colour(255, 0, 0), 0);
         platform::draw_circle(60, 15, 4, platform::colour(255, 0, 0), 1);
+        platform::draw_image(80, 10, opaque, 1);
         const std::vector<std::uint32_t> picture = pixels();
         const std::string what = "mode " + std::to_string(c.mode) + " param " + std::to_string(c.param);
         EXPECT_EQ(at(picture, 15, 15), c.expected) << what << ": filled rectangle";
         EXPECT_EQ(at(picture, 30, 10), c.expected) << what << ": outline corner, drawn once";
         EXPECT_EQ(at(picture, 39, 15), c.expected) << what << ": outline side";
         EXPECT_EQ(at(picture, 60, 15), c.expected) << what << ": disc";
+        EXPECT_EQ(at(picture, 81, 11), c.expected) << what << ": picture";
         EXPECT_EQ(at(picture, 5, 5), BLUE) << what << ": outside every shape";
     }
     platform::set_blend_mode(platform::BLEND_NONE, 255);
 }
 
-TEST_F(Drawing, DiscsCoverExactlyThePixelsWhoseCentreLiesWithinTheRadius) {
+TEST_F(PictureDrawing, DiscsCoverExactlyThePixelsWhoseCentreLiesWithinTheRadius) {
     struct Case {
         int cx, cy, radius;
     };
@@ -134,7 +148,7 @@ std::uint32_t expected_at(int x, int y, int left, int top, int block_width, int 
     return column == 0 ? BLUE : background;
 }
 
-TEST_F(Drawing, PicturesDrawAtTheirSizeOrStretchedExactlyOverTheirRectangle) {
+TEST_F(PictureDrawing, PicturesDrawAtTheirSizeOrStretchedExactlyOverTheirRectangle) {
     const std::string path = write_png(folder, "tile.png", 2);
     const int tile = platform::load_image(path.c_str());
     ASSERT_GE(tile, 0);
@@ -152,7 +166,7 @@ TEST_F(Drawing, PicturesDrawAtTheirSizeOrStretchedExactlyOverTheirRectangle) {
     }
 }
 
-TEST_F(Drawing, TheHandleMinusOneAndUnloadablePicturesDrawNothing) {
+TEST_F(PictureDrawing, TheHandleMinusOneAndUnloadablePicturesDrawNothing) {
     EXPECT_EQ(platform::load_image((folder + "/missing.png").c_str()), platform::NO_HANDLE);
     const std::string not_a_png = folder + "/broken.png";
     std::FILE* file = std::fopen(not_a_png.c_str(), "w");
@@ -166,7 +180,7 @@ TEST_F(Drawing, TheHandleMinusOneAndUnloadablePicturesDrawNothing) {
     expect_picture(pixels(), [](int, int) { return false; }, 0, BLACK, "nothing drawn");
 }
 
-TEST_F(Drawing, APictureFileDrawnEveryFrameFollowsChangesToTheFile) {
+TEST_F(PictureDrawing, APictureFileDrawnEveryFrameFollowsChangesToTheFile) {
     const std::string path = write_png(folder, "page.png", 2);
     platform::draw_image_file(10, 10, path.c_str(), 1);
     platform::draw_image_file(10, 10, path.c_str(), 1);
@@ -187,7 +201,7 @@ TEST_F(Drawing, APictureFileDrawnEveryFrameFollowsChangesToTheFile) {
     EXPECT_EQ(at(pixels(), 10, 10), BLACK);
 }
 
-TEST_F(Drawing, ClearFillsWithTheBackgroundColourAndPresentKeepsThePicture) {
+TEST_F(PictureDrawing, ClearFillsWithTheBackgroundColourAndPresentKeepsThePicture) {
     platform::set_background_colour(0, 0, 255);
     ASSERT_EQ(platform::clear_screen(), 0);
     platform::draw_rect(0, 0, 1, 1, platform::colour(255, 0, 0), 1);

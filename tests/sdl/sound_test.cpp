@@ -26,9 +26,9 @@ bool falls_silent_within(int handle, int ms) {
     return platform::is_sound_playing(handle) == 0;
 }
 
-using Sound = Backend;
+using SoundChannels = Backend;
 
-TEST_F(Sound, InvalidHandlesAndMissingFilesGiveMinusOne) {
+TEST_F(SoundChannels, InvalidHandlesAndMissingFilesGiveMinusOne) {
     EXPECT_EQ(platform::load_sound((folder + "/missing.mp3").c_str(), 3, -1), platform::NO_HANDLE);
     for (int handle : {platform::NO_HANDLE, 0, 999}) {
         EXPECT_EQ(platform::play_sound(handle, platform::PLAY_ONCE, 1), -1) << handle;
@@ -37,7 +37,7 @@ TEST_F(Sound, InvalidHandlesAndMissingFilesGiveMinusOne) {
     }
 }
 
-TEST_F(Sound, PlaysOnceOrLoopedAndStops) {
+TEST_F(SoundChannels, PlaysOnceOrLoopedAndStops) {
     const int beep = platform::load_sound(beep_path().c_str(), 3, -1);
     ASSERT_GE(beep, 0);
     // Asked for at once, before its decode may be done: it counts as playing.
@@ -54,7 +54,7 @@ TEST_F(Sound, PlaysOnceOrLoopedAndStops) {
     EXPECT_EQ(platform::is_sound_playing(beep), 0);
 }
 
-TEST_F(Sound, EachSoundHasThreeChannelsOfItsOwnTakenInTurn) {
+TEST_F(SoundChannels, EachSoundHasThreeChannelsOfItsOwnTakenInTurn) {
     const int first = platform::load_sound(beep_path().c_str(), 3, -1);
     const int second = platform::load_sound(beep_path().c_str(), 3, -1);
     ASSERT_GE(second, 0);
@@ -72,8 +72,8 @@ TEST_F(Sound, EachSoundHasThreeChannelsOfItsOwnTakenInTurn) {
 
 TEST(SoundWithoutDevice, EveryLoadGivesMinusOneAndTheGameGoesOn) {
     backend_test::use_headless_drivers();
-    const std::string folder = backend_test::make_temp_folder();
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    const backend_test::TempFolder folder;
+    setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
     const std::string driver = getenv("SDL_AUDIODRIVER");
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     ASSERT_EQ(platform::init(), 0) << "no audio is no reason to fail";

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -47,30 +48,35 @@ void board_frame(int frame) {
 }
 
 // Milliseconds per frame of clearing the picture and, with `board`, drawing
-// the board's texts.
-double ms_per_frame(bool caches, bool board, int frames) {
+// the board's texts: the best of several batches, since other work on the
+// machine only ever adds time.
+double ms_per_frame(bool caches, bool board) {
+    const int batches = 7, frames = 40;
     sdl_backend::set_text_caches_enabled(caches);
     board_frame(0);  // faces looked up and, with caches, fonts opened
-    Uint64 start = SDL_GetPerformanceCounter();
-    for (int frame = 1; frame <= frames; ++frame) {
-        platform::clear_screen();
-        if (board) board_frame(frame);
+    double best = 1e9;
+    for (int batch = 0; batch < batches; ++batch) {
+        Uint64 start = SDL_GetPerformanceCounter();
+        for (int frame = 1; frame <= frames; ++frame) {
+            platform::clear_screen();
+            if (board) board_frame(batch * frames + frame);
+        }
+        Uint64 ticks = SDL_GetPerformanceCounter() - start;
+        double ms = 1000.0 * static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency()) / frames;
+        best = std::min(best, ms);
     }
-    Uint64 ticks = SDL_GetPerformanceCounter() - start;
-    return 1000.0 * static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency()) / frames;
+    return best;
 }
 
 using TextBench = backend_test::Backend;
 
 TEST_F(TextBench, DISABLED_RankingBoardWithCachesOnAndOff) {
-    for (int round = 0; round < 2; ++round) {
-        double clear = ms_per_frame(true, false, 300);
-        double on = ms_per_frame(true, true, 300);
-        double off = ms_per_frame(false, true, 60);
-        std::printf("ranking board, 3 fonts + 52 texts + 20 widths a frame: caches on %.3f ms, off %.3f ms"
-                    " (clearing the picture alone %.3f ms)\n",
-                    on, off, clear);
-    }
+    double clear = ms_per_frame(true, false);
+    double on = ms_per_frame(true, true);
+    double off = ms_per_frame(false, true);
+    std::printf("ranking board, 3 fonts + 52 texts + 20 widths a frame (best of 7 batches of 40 frames):\n"
+                "  caches on %.3f ms, caches off %.3f ms, clearing the picture alone %.3f ms\n",
+                on, off, clear);
     sdl_backend::set_text_caches_enabled(true);
 }
 

@@ -192,6 +192,33 @@ TEST_F(Text, RankingBoardFontsAreCheapAndTheCacheStaysBounded) {
     EXPECT_GT(grey, 50);
 }
 
+// The picture of "ランキングAB" drawn with a new font of `face` at size 40.
+std::vector<std::uint32_t> drawn_with(const char* face, int thickness) {
+    platform::clear_screen();
+    int font = platform::create_font(face, 40, thickness, 2, -1, -1, 0, -1);
+    EXPECT_NE(font, platform::NO_HANDLE) << face;
+    platform::draw_text_font(20, 20, "ランキングAB", colour(255, 255, 255), font, 0, 0);
+    platform::delete_font(font);
+    return read_picture().rgb;
+}
+
+TEST_F(Text, FacesThatAreNotInstalledAreReplacedByACloseOne) {
+    struct Case {
+        const char* face;      // as the game asks for it
+        const char* drawn_as;  // an installed face that must look the same
+        int thickness;         // of drawn_as; above 6 is bold
+    };
+    const Case cases[] = {
+        {"HG明朝E", "IPAMincho", 9},   // a heavy Mincho: the Mincho made bold
+        {"ＭＳ 明朝", "IPAMincho", -1},
+        {"ＭＳ ゴシック", "IPAGothic", -1},
+        {"no such face", "IPAGothic", -1},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(drawn_with(c.face, -1) == drawn_with(c.drawn_as, c.thickness)) << c.face;
+    EXPECT_FALSE(drawn_with("IPAMincho", -1) == drawn_with("IPAMincho", 9)) << "bold must show";
+    EXPECT_FALSE(drawn_with("IPAMincho", -1) == drawn_with("IPAGothic", -1)) << "the faces must differ";
+}
+
 // The modal text field is driven by events pushed into SDL's queue: all that
 // stands in the queue at the call arrives in the field's first pump, later
 // ones from timers.
@@ -207,6 +234,15 @@ void push_composition(const char* utf8) {
     e.type = SDL_TEXTEDITING;
     SDL_strlcpy(e.edit.text, utf8, sizeof e.edit.text);
     e.edit.start = 1;
+    SDL_PushEvent(&e);
+}
+
+// A composition too long for SDL_TEXTEDITING; the receiver frees its text.
+void push_long_composition(const char* utf8) {
+    SDL_Event e = {};
+    e.type = SDL_TEXTEDITING_EXT;
+    e.editExt.text = SDL_strdup(utf8);
+    e.editExt.start = 0;
     SDL_PushEvent(&e);
 }
 
@@ -243,8 +279,10 @@ TEST_F(Text, TextFieldTypesCommittedTextAndEndsOnEnterOutsideAComposition) {
     push_text(u8"あいうえお");   // 4 of 5 fit in 12 bytes; the rest is refused
     push_key(SDLK_BACKSPACE);
     push_key(SDLK_BACKSPACE);    // "AB名あい"
-    push_composition(u8"かな");
+    push_long_composition(u8"とてもながいへんかんちゅうのぶんしょう");
     push_key(SDLK_RETURN);       // commits the composition, does not end the field
+    push_composition(u8"かな");
+    push_key(SDLK_RETURN);
     SDL_TimerID commit = SDL_AddTimer(100, commit_composition, nullptr);
     SDL_TimerID enter = SDL_AddTimer(250, press_enter, nullptr);
 

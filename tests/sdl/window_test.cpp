@@ -87,9 +87,10 @@ private:
     std::string old_;
 };
 
-TEST(Init, RefusesWithoutAnyDisplayRatherThanRunInvisibly) {
+TEST(WindowInit, RefusesWithoutAnyDisplayRatherThanRunInvisibly) {
     backend_test::use_headless_drivers();
-    ScopedEnv runtime("XDG_RUNTIME_DIR", backend_test::make_temp_folder().c_str());
+    const backend_test::TempFolder folder;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", folder.path().c_str());
     {
         ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
         ScopedEnv display("DISPLAY", nullptr);
@@ -104,9 +105,10 @@ TEST(Init, RefusesWithoutAnyDisplayRatherThanRunInvisibly) {
     platform::end();
 }
 
-TEST(Init, ASecondCopyFailsWhileTheFirstHoldsTheLock) {
+TEST(WindowInit, ASecondCopyFailsWhileTheFirstHoldsTheLock) {
     backend_test::use_headless_drivers();
-    const std::string folder = backend_test::make_temp_folder();
+    const backend_test::TempFolder temp;
+    const std::string folder = temp.path();
     ScopedEnv runtime("XDG_RUNTIME_DIR", folder.c_str());
     // The first copy, as another process would hold it.
     const int first = ::open((folder + "/varnholt.lock").c_str(), O_RDWR | O_CREAT, 0600);
@@ -187,13 +189,15 @@ TEST_F(MessagePump, StandsStillWhileTheWindowIsInactiveAndHoldsTheSounds) {
         watcher.join();
         EXPECT_EQ(pumped, c.pumped) << int(c.leave);
         EXPECT_GT(paused_meanwhile, 0) << int(c.leave) << ": sounds held while inactive";
-        if (c.pumped == 0) EXPECT_EQ(Mix_Paused(-1), 0) << int(c.leave) << ": sounds go on after";
+        if (c.pumped == 0) {
+            EXPECT_EQ(Mix_Paused(-1), 0) << int(c.leave) << ": sounds go on after";
+        }
     }
 }
 
-using Input = Backend;
+using WindowInput = Backend;
 
-TEST_F(Input, AClickOrKeyTapWithinOneFrameReadsAsDownForOneFrame) {
+TEST_F(WindowInput, AClickOrKeyTapWithinOneFrameReadsAsDownForOneFrame) {
     push_button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10);
     push_button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 10);
     push_key(SDL_KEYDOWN, SDL_SCANCODE_A);
@@ -207,7 +211,7 @@ TEST_F(Input, AClickOrKeyTapWithinOneFrameReadsAsDownForOneFrame) {
     EXPECT_EQ(platform::key_state(platform::KEY_A), 0);
 }
 
-TEST_F(Input, HeldKeysAndButtonsReadDownUntilReleased) {
+TEST_F(WindowInput, HeldKeysAndButtonsReadDownUntilReleased) {
     push_button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 10);
     push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
     push_key(SDL_KEYDOWN, SDL_SCANCODE_S);
@@ -228,7 +232,7 @@ TEST_F(Input, HeldKeysAndButtonsReadDownUntilReleased) {
     EXPECT_EQ(platform::key_state(platform::KEY_S), 1);
 }
 
-TEST_F(Input, WheelStepsAddUpUntilResetWithFlippedWheelsTurnedRightWayRound) {
+TEST_F(WindowInput, WheelStepsAddUpUntilResetWithFlippedWheelsTurnedRightWayRound) {
     push_wheel(1, SDL_MOUSEWHEEL_NORMAL);
     push_wheel(2, SDL_MOUSEWHEEL_NORMAL);
     push_wheel(1, SDL_MOUSEWHEEL_FLIPPED);
@@ -242,7 +246,7 @@ TEST_F(Input, WheelStepsAddUpUntilResetWithFlippedWheelsTurnedRightWayRound) {
     EXPECT_EQ(platform::wheel_rotation(1), -3);
 }
 
-TEST_F(Input, MousePositionIsInPicturePixelsOutsideThePictureOverTheBars) {
+TEST_F(WindowInput, MousePositionIsInPicturePixelsOutsideThePictureOverTheBars) {
     push_motion(100, 200);
     ASSERT_EQ(platform::process_messages(), 0);
     int x = 0;
@@ -275,7 +279,9 @@ Uint32 window_pixel(int x, int y) {
     return (Uint32{red} << 16) | (Uint32{green} << 8) | blue;
 }
 
-TEST_F(Input, PresentScalesThePictureIntoTheWindowBetweenBlackBars) {
+using WindowOutput = Backend;
+
+TEST_F(WindowOutput, PresentScalesThePictureIntoTheWindowBetweenBlackBars) {
     SDL_SetWindowSize(sdl_backend::window(), 1920, 1080);
     ASSERT_EQ(platform::process_messages(), 0);
     platform::draw_rect(0, 0, 950, 600, platform::colour(255, 0, 0), 1);
@@ -286,7 +292,7 @@ TEST_F(Input, PresentScalesThePictureIntoTheWindowBetweenBlackBars) {
     EXPECT_EQ(window_pixel(1815, 540), 0x000000u) << "right bar";
 }
 
-TEST_F(Input, SystemCursorFollowsTheGamesWish) {
+TEST_F(WindowInput, SystemCursorFollowsTheGamesWish) {
     platform::set_system_cursor_visible(0);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     platform::set_system_cursor_visible(0);
@@ -295,7 +301,7 @@ TEST_F(Input, SystemCursorFollowsTheGamesWish) {
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
-TEST(TimeAndChance, ClockCountsMillisecondsAndDrawsCoverZeroToNEvenly) {
+TEST(ClockAndChance, ClockCountsMillisecondsAndDrawsCoverZeroToNEvenly) {
     const int before = platform::clock_ms();
     SDL_Delay(30);
     const int elapsed = platform::clock_elapsed_ms(platform::clock_ms(), before);

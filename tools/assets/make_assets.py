@@ -1,7 +1,8 @@
 """Makes every picture, sound and the shipped ranking of Varnholt from the
 readable sources beside this file. Same sources, same bytes.
 
-    python3 tools/assets/make_assets.py            # everything
+    python3 tools/assets/make_assets.py            # everything, into the repository
+    python3 tools/assets/make_assets.py --out DIR  # into DIR/img, DIR/sound, DIR/ranking
     python3 tools/assets/make_assets.py pictures   # or: sounds, ranking, or
                                                    # single sounds (bgm3.mp3)
 """
@@ -23,6 +24,8 @@ import pixels    # noqa: E402
 import scenery   # noqa: E402
 import synth     # noqa: E402
 
+OUT = ROOT  # where img/, sound/ and ranking/ are written; --out changes it
+
 SPRITES = ["teki1", "teki2", "teki3", "gunni", "kibako2", "kibako3"]
 
 
@@ -30,17 +33,28 @@ def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
-    print(os.path.relpath(path, ROOT))
+    print(os.path.relpath(path, OUT))
 
 
 def make_pictures():
-    img = os.path.join(ROOT, "img")
+    img = os.path.join(OUT, "img")
     for name in SPRITES:
         with open(os.path.join(HERE, "art", name + ".txt"), encoding="utf-8") as f:
             picture = pixels.parse_sprite(f.read(), name)
         write(os.path.join(img, name + ".png"), pixels.png_bytes(picture))
     write(os.path.join(img, "bg.png"), pixels.png_bytes(scenery.make_background(), alpha=False))
     write(os.path.join(img, "cur.png"), pixels.png_bytes(scenery.make_cursor()))
+    write(os.path.join(OUT, "dist", "varnholt.png"), pixels.png_bytes(make_icon()))
+
+
+def make_icon():
+    """The menu icon, 64 by 64: the heavy trooper in the crosshair."""
+    with open(os.path.join(HERE, "art", "teki3.txt"), encoding="utf-8") as f:
+        trooper = pixels.parse_sprite(f.read(), "teki3")
+    icon = pixels.blank(64, 64)
+    pixels.blend_onto(icon, pixels.scale_nearest(trooper, 56, 56), 4, 6)
+    pixels.blend_onto(icon, scenery.make_cursor(), 32 - 29, 32 - 28)
+    return icon
 
 
 # Loudness targets, dB full scale of the ear-weighted level (synth.loudness).
@@ -77,7 +91,7 @@ def song(name):
 
 
 def make_sounds(only=None):
-    sound = os.path.join(ROOT, "sound")
+    sound = os.path.join(OUT, "sound")
     os.makedirs(sound, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         for name, make, target, measure in SOUNDS:
@@ -88,7 +102,7 @@ def make_sounds(only=None):
             synth.write_wav(wav, samples)
             out = os.path.join(sound, name + ".mp3")
             subprocess.run(LAME + [wav, out], check=True)
-            print(f"{os.path.relpath(out, ROOT)}  {len(samples)} samples, "
+            print(f"{os.path.relpath(out, OUT)}  {len(samples)} samples, "
                   f"{len(samples) / synth.RATE:.3f} s")
 
 
@@ -109,11 +123,17 @@ def make_ranking():
         if score < next_score:
             raise ValueError("ranking scores must be in descending order")
     data = b"".join(name + b" " + str(score).encode("ascii") + b"\r\n" for name, score in rows)
-    write(os.path.join(ROOT, "ranking", "default-ranking.txt"), data)
+    write(os.path.join(OUT, "ranking", "default-ranking.txt"), data)
 
 
 def main():
-    wanted = sys.argv[1:] or ["pictures", "sounds", "ranking"]
+    global OUT
+    args = sys.argv[1:]
+    if "--out" in args:
+        i = args.index("--out")
+        OUT = os.path.abspath(args[i + 1])
+        del args[i:i + 2]
+    wanted = args or ["pictures", "sounds", "ranking"]
     if "pictures" in wanted:
         make_pictures()
     if "sounds" in wanted:

@@ -2,7 +2,8 @@
 
 Draws every target picture at 50 and at 90 pixels, stretched without blur as
 the game draws them, on a patch of the background and on the white panel,
-plus the crosshair on both. Writes one PNG (default /tmp/varnholt-preview.png).
+and at its own size on black as the tutorial shows it; plus the crosshair on
+the background and on white. Writes one PNG (default /tmp/varnholt-preview.png).
 
     python3 tools/assets/preview.py [out.png] [zoom]
 """
@@ -52,7 +53,7 @@ def main():
     img = os.path.join(ROOT, "img")
     bg = load_png(os.path.join(img, "bg.png"))
     cell = 100
-    width = cell * 4 + 20
+    width = cell * 5 + 20
     height = cell * (len(TARGETS) + 1) + 20
     sheet = pixels.blank(width, height, (40, 40, 40, 255))
     for i, name in enumerate(TARGETS):
@@ -70,7 +71,10 @@ def main():
                 for y in range(cell):
                     for x in range(cell):
                         sheet[top + y][left + x] = (255, 255, 255, 255)
-        for col, size in enumerate([50, 90, 50, 90]):
+        for y in range(cell):
+            for x in range(cell):
+                sheet[top + y][10 + 4 * cell + x] = (0, 0, 0, 255)
+        for col, size in enumerate([50, 90, 50, 90, 50]):
             left = 10 + col * cell + (cell - size) // 2
             pixels.blend_onto(sheet, pixels.scale_nearest(picture, size, size), left, top + (cell - size) // 2)
     cursor = load_png(os.path.join(img, "cur.png"))

@@ -38,6 +38,45 @@ DETAILS = {
 }
 DETAIL_COUNT = 70
 
+# Distant shapes on the horizon, in muted colours so that
+# they stay quiet: a ruined farmhouse and a row of telegraph poles. Each is a
+# grid whose bottom row stands on the given cell row.
+FAR = (76, 86, 74)
+FAR_LIT = (104, 112, 100)
+RUIN = [
+    ".........x..........",
+    "........xxx.........",
+    ".......xxxxx........",
+    "......xxxxxxx.......",
+    ".....xxxxxxxxx..x...",
+    "....xxxxxxxxxxxxx...",
+    "....xx..xxxxxxxxx...",
+    "....xx..xxx..xxxx.x.",
+    "....xxxxxxx..xxxxxx.",
+    "..xxxxxxxxxxxxxxxxxx",
+]
+POLE = [
+    "xxxxx",
+    "..x..",
+    "..x..",
+    "..x..",
+    "..x..",
+    "..x..",
+    "..x..",
+    "..x..",
+    "..x..",
+    "..x..",
+    "..x..",
+    "..x..",
+    "..x..",
+    "..x..",
+    "..x..",
+    "..x..",
+]
+POLE_COLOUR = (98, 88, 72)
+RUIN_AT = (292, TREE_BASE - 2)             # left cell, bottom row
+POLES_AT = [(24, 121), (84, 119), (148, 118), (216, 117)]
+
 # 4 x 4 ordered dither: mixes two neighbouring shades of a ramp smoothly.
 BAYER = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
 
@@ -50,6 +89,13 @@ def _ramp(colours, t, x, y):
     if low + 1 < len(colours) and frac * 16 > BAYER[y % 4][x % 4] + 0.5:
         low += 1
     return colours[low]
+
+
+def _stamp(cells, rows, left, top, colour):
+    for dy, row in enumerate(rows):
+        for dx, key in enumerate(row):
+            if key != ".":
+                cells[top + dy][left + dx] = colour
 
 
 def make_background():
@@ -74,6 +120,18 @@ def make_background():
             else:
                 colour = _ramp(GROUND, (y - HORIZON) / (BG_CELLS_H - HORIZON), x, y)
             cells[y][x] = colour
+    # the farmhouse ruin, then the poles with a sagging wire between them
+    _stamp(cells, RUIN, RUIN_AT[0], RUIN_AT[1] - len(RUIN) + 1, FAR)
+    for i, (x, bottom) in enumerate(POLES_AT):
+        _stamp(cells, POLE, x, bottom - len(POLE) + 1, POLE_COLOUR)
+        if i + 1 < len(POLES_AT):
+            x2, bottom2 = POLES_AT[i + 1]
+            top1 = bottom - len(POLE) + 1
+            top2 = bottom2 - len(POLE) + 1
+            for wx in range(x + 4, x2 + 1):
+                t = (wx - x - 4) / (x2 - x - 4)
+                sag = 3 * 4 * t * (1 - t)
+                cells[int(round(top1 + (top2 - top1) * t + sag))][wx] = FAR_LIT
     # furrows: short dashes, spaced wider as the field comes nearer
     y = HORIZON + 4
     gap = 4
@@ -113,10 +171,10 @@ CURSOR_W = 64
 CURSOR_H = 63
 HOT_X = 29                   # the game draws the picture from mouse - (29, 28)
 HOT_Y = 28
-RING_RADIUS = 12             # pixels from the mouse point to the ring's centre line
+RING_RADIUS = 14             # pixels from the mouse point to the ring's centre line
 RING_WIDTH = 1.0             # bright ring thickness, pixels
 ARM_FROM = 5                 # the four arms run from this distance ...
-ARM_TO = 20                  # ... to this one, leaving the aim point clear
+ARM_TO = 23                  # ... to this one, leaving the aim point clear
 CORE = (255, 72, 48, 255)    # bright line: shows on the dark field
 DOT = (255, 240, 120, 255)   # the aim point itself
 OUTLINE = (16, 16, 16, 235)  # dark rim around every bright pixel: shows on white

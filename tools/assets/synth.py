@@ -138,7 +138,10 @@ class Instrument:
                 f *= 1.0 + vib_depth * math.sin(vib_step * (i - vib_delay))
             dt = f / RATE
             if wave_name == "pulse":
-                s = (1.0 if phase < duty else -1.0) + _blep(phase, dt) - _blep((phase - duty) % 1.0, dt)
+                # the last term takes out the wave's offset, so a narrow pulse
+                # swings around zero like the others
+                s = ((1.0 if phase < duty else -1.0) + _blep(phase, dt) - _blep((phase - duty) % 1.0, dt)
+                     + 1.0 - 2.0 * duty)
             elif wave_name == "saw":
                 s = 2.0 * phase - 1.0 - _blep(phase, dt)
             elif wave_name == "triangle":
@@ -273,6 +276,11 @@ def _expand(tokens, patterns, name):
     return out
 
 
+def _add(mix, start, samples):
+    end = start + len(samples)
+    mix[start:end] = [a + b for a, b in zip(mix[start:end], samples)]
+
+
 def render_song(text, name="song", seed=1):
     """Mixes a song into a list of float samples. A looped song comes out
     exactly bars x beats long, to the sample; a song played once keeps the
@@ -301,8 +309,7 @@ def render_song(text, name="song", seed=1):
                     continue
                 start = at(i)
                 for letter in token.split("+"):
-                    for j, s in enumerate(kit[letter]):
-                        mix[start + j] += s * volume
+                    _add(mix, start, [s * volume for s in kit[letter]])
             continue
         i = 0
         while i < len(tokens):
@@ -316,9 +323,7 @@ def render_song(text, name="song", seed=1):
             start = at(i)
             n_on = max(1, int((at(j) - start) * instrument.p["gate"]))
             for note in token.split("+"):
-                samples = instrument.voice(note_frequency(note), n_on)
-                for k, s in enumerate(samples):
-                    mix[start + k] += s
+                _add(mix, start, instrument.voice(note_frequency(note), n_on))
             i = j
     if song["echo"]:
         steps_delay, feedback = song["echo"]
@@ -330,6 +335,9 @@ def render_song(text, name="song", seed=1):
         mix = mix[:length]
         for k, s in enumerate(tail):
             mix[k % length] += s
+        # no standing offset: the same constant off every sample keeps the seam
+        mean = sum(mix) / length
+        mix = [s - mean for s in mix]
     else:
         end = len(mix)
         while end > 0 and abs(mix[end - 1]) < 1e-5:

@@ -36,6 +36,7 @@ struct Picture {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
+    bool opaque = false;  // no alpha and no transparent colour: drawn as a plain copy
 };
 
 // A picture file drawn straight from disk, kept while the file is unchanged.
@@ -140,10 +141,17 @@ void draw_disc_rows(int cx, int cy, int radius, bool outline) {
 
 // --------------------------------------------------------------- pictures
 
+// Every picture becomes 32-bit ARGB, whatever the PNG held (palette, grey,
+// RGB without alpha): the software renderer blends that format with its fast
+// blitter (15 ms against 0.4 ms for a full-screen RGB picture measured).
 Picture load_picture(const char* path) {
     Picture loaded;
     if (!ready() || path == nullptr) return loaded;
-    SDL_Surface* surface = IMG_Load(path);
+    SDL_Surface* decoded = IMG_Load(path);
+    if (decoded == nullptr) return loaded;
+    loaded.opaque = !SDL_ISPIXELFORMAT_ALPHA(decoded->format->format) && !SDL_HasColorKey(decoded);
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(decoded);
     if (surface == nullptr) return loaded;
     loaded.texture = SDL_CreateTextureFromSurface(renderer(), surface);
     if (loaded.texture != nullptr) {
@@ -177,7 +185,8 @@ void draw_picture(const Picture& shown, std::int64_t x1, std::int64_t y1, std::i
     if (x2 - x1 > INT32_MAX / 2 || y2 - y1 > INT32_MAX / 2 || x1 < INT32_MIN / 2 || y1 < INT32_MIN / 2) return;
     const SDL_Rect area{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 - x1), static_cast<int>(y2 - y1)};
     // The picture's own alpha applies when it is drawn transparent or blended.
-    SDL_SetTextureBlendMode(shown.texture, transparent != 0 || blend.on ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    const bool blended = blend.on || (transparent != 0 && !shown.opaque);
+    SDL_SetTextureBlendMode(shown.texture, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_SetTextureAlphaMod(shown.texture, blend.alpha);
     SDL_SetTextureColorMod(shown.texture, 255, 255, 255);
     SDL_RenderCopyEx(renderer(), shown.texture, nullptr, &area, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));

@@ -27,7 +27,8 @@ bool blending();
 Uint8 blend_alpha();
 
 // While text_input_active() is true, the window module's event pump hands
-// every SDL_TEXTINPUT, SDL_TEXTEDITING and SDL_KEYDOWN event to
+// every SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_TEXTEDITING_EXT (a long
+// composition, whose text handle_text_event() frees) and SDL_KEYDOWN event to
 // handle_text_event() instead of the game's key state.
 bool text_input_active();
 void handle_text_event(const SDL_Event& event);

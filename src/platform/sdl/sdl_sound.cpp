@@ -3,7 +3,8 @@
 //
 // Decoding a minute of stereo MP3 takes about 160 ms here, so the music
 // would make start-up slow: load_sound() reads the file, hands it to one
-// decoding thread and returns the handle at once. A play asked for while the
+// decoding thread (mp3_decode.h, which keeps off the mixer's lock) and
+// returns the handle at once. A play asked for while the
 // sound is still decoding starts as soon as the decode is done (and the
 // sound counts as playing meanwhile, so the game's cues do not start it
 // twice).
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/mp3_decode.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_diagnostics.h"
 
@@ -29,6 +31,9 @@ namespace {
 constexpr int AUDIO_RATE = 44100;        // samples per second
 constexpr int AUDIO_CHUNK_SAMPLES = 1024; // device buffer, about 23 ms
 constexpr int MAX_BUFFERS = 16;          // playback channels one sound may have
+// Channels made at start-up, enough for the game's eight sounds. Making more
+// takes the mixer's lock, which a decode in progress can hold for a while.
+constexpr int FIRST_CHANNELS = 32;
 
 enum class Decode { PENDING, DONE, FAILED };
 
@@ -48,7 +53,8 @@ struct DecodeJob {
 };
 struct DecodeResult {
     int handle;
-    Mix_Chunk* chunk;
+    Uint8* samples;  // SDL_malloc'ed PCM in the mixer's format; nullptr when the decode failed
+    Uint32 length;   // bytes
 };
 struct Decoder {
     std::thread thread;
@@ -58,12 +64,40 @@ struct Decoder {
     std::vector<DecodeResult> results;
     int unfinished = 0;  // jobs queued or being decoded
     bool stopping = false;
+    PcmFormat format;    // the mixer's, set before the thread starts
+
+    // The game may end the process with exit() while the thread still runs
+    // (an unreadable ranking file ends it with status 1 at once): stop and
+    // join it then, since a running std::thread destroyed at exit aborts.
+    ~Decoder() {
+        if (!thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+            jobs.clear();
+        }
+        wake.notify_all();
+        thread.join();
+    }
 };
 
 bool audio_open = false;
 std::vector<Sound> sounds;  // indexed by handle
 int channels_in_use = 0;
 Decoder decoder;
+
+// Decodes on the decoding thread, into memory that the chunk will own (so
+// the main thread only wraps it).
+DecodeResult decode_file(const DecodeJob& job) {
+    DecodeResult result{job.handle, nullptr, 0};
+    std::vector<Uint8> pcm;
+    if (!decode_mp3(job.bytes, decoder.format, &pcm)) return result;
+    result.samples = static_cast<Uint8*>(SDL_malloc(pcm.size()));
+    if (result.samples == nullptr) return result;
+    SDL_memcpy(result.samples, pcm.data(), pcm.size());
+    result.length = static_cast<Uint32>(pcm.size());
+    return result;
+}
 
 void decode_files() {
     std::unique_lock<std::mutex> lock(decoder.mutex);
@@ -73,10 +107,9 @@ void decode_files() {
         DecodeJob job = std::move(decoder.jobs.front());
         decoder.jobs.pop_front();
         lock.unlock();
-        SDL_RWops* source = SDL_RWFromConstMem(job.bytes.data(), static_cast<int>(job.bytes.size()));
-        Mix_Chunk* chunk = source != nullptr ? Mix_LoadWAV_RW(source, 1) : nullptr;
+        const DecodeResult result = decode_file(job);
         lock.lock();
-        decoder.results.push_back(DecodeResult{job.handle, chunk});
+        decoder.results.push_back(result);
         decoder.unfinished -= 1;
         decoder.wake.notify_all();
     }
@@ -100,6 +133,18 @@ void start_channels(Sound& sound, int play_type) {
     Mix_PlayChannel(channel, sound.chunk, play_type == platform::PLAY_LOOP ? -1 : 0);
 }
 
+// A chunk that owns the decoded PCM (Mix_FreeChunk frees it).
+Mix_Chunk* make_chunk(const DecodeResult& result) {
+    if (result.samples == nullptr) return nullptr;
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(result.samples, result.length);
+    if (chunk == nullptr) {
+        SDL_free(result.samples);
+        return nullptr;
+    }
+    chunk->allocated = 1;
+    return chunk;
+}
+
 // Takes the finished decodes into the sound table, starting waiting plays.
 void collect_decodes() {
     std::vector<DecodeResult> finished;
@@ -109,8 +154,8 @@ void collect_decodes() {
     }
     for (const DecodeResult& result : finished) {
         Sound& sound = sounds[result.handle];
-        sound.chunk = result.chunk;
-        sound.decode = result.chunk != nullptr ? Decode::DONE : Decode::FAILED;
+        sound.chunk = make_chunk(result);
+        sound.decode = sound.chunk != nullptr ? Decode::DONE : Decode::FAILED;
         if (sound.decode == Decode::DONE && sound.waiting_play != 0) start_channels(sound, sound.waiting_play);
         sound.waiting_play = 0;
     }
@@ -128,15 +173,16 @@ bool channel_sounds(int channel) { return Mix_Playing(channel) != 0 && Mix_Pause
 }  // namespace
 
 void open_sound() {
-    Mix_Init(MIX_INIT_MP3);
     if (Mix_OpenAudio(AUDIO_RATE, MIX_DEFAULT_FORMAT, 2, AUDIO_CHUNK_SAMPLES) != 0) {
         // No audio device: the game goes on silently, every load gives -1.
-        Mix_Quit();
         audio_open = false;
         return;
     }
     audio_open = true;
-    Mix_AllocateChannels(0);
+    Mix_AllocateChannels(FIRST_CHANNELS);
+    Uint16 format = AUDIO_S16SYS;
+    Mix_QuerySpec(&decoder.format.rate, &format, &decoder.format.channels);
+    decoder.format.format = format;
     channels_in_use = 0;
     decoder.stopping = false;
     decoder.unfinished = 0;
@@ -160,7 +206,6 @@ void close_sound() {
     sounds.clear();
     channels_in_use = 0;
     Mix_CloseAudio();
-    Mix_Quit();
     audio_open = false;
 }
 
@@ -209,7 +254,7 @@ int load_sound(const char* path, int buffers, int) {
     sound.first_channel = channels_in_use;
     sound.channels = SDL_clamp(buffers, 1, MAX_BUFFERS);
     channels_in_use += sound.channels;
-    Mix_AllocateChannels(channels_in_use);
+    if (channels_in_use > Mix_AllocateChannels(-1)) Mix_AllocateChannels(channels_in_use + FIRST_CHANNELS);
     const int handle = static_cast<int>(sounds.size());
     sounds.push_back(sound);
     {

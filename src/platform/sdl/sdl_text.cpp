@@ -362,6 +362,10 @@ void shutdown_text() {
     for (OpenFont& f : text.fonts) TTF_CloseFont(f.font);
     text.fonts.clear();
     text.faces.clear();
+    // Fontconfig keeps its configuration until told to let it go; the faces
+    // are looked up again after the next init().
+    if (text.looked_up) FcFini();
+    text.looked_up = false;
     if (text.ttf_started) TTF_Quit();
     text.ttf_started = false;
     text.font_size = DEFAULT_FONT_SIZE;

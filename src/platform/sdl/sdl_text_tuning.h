@@ -10,7 +10,8 @@ namespace sdl_backend {
 // create_font() looks the face up and opens its own font, delete_font()
 // closes it, and every text draw renders afresh. On (the default) faces,
 // opened fonts and rendered texts are kept across frames and font handles.
-// Switching clears what is kept.
+// Switching clears the kept texts and faces and ends every live font handle;
+// the default font stays open (a naive platform would keep it too).
 void set_text_caches_enabled(bool enabled);
 
 // Rendered texts kept, and the fonts kept open (by file, size and style).

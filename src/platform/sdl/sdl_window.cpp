@@ -36,6 +36,7 @@ constexpr double VSYNC_TOLERANCE_MS = 0.4;  // a measured present period this cl
 constexpr double VSYNC_SLACK = 0.5;         // with vsync kept, wait only for presents this much of a frame early
 constexpr Uint32 INACTIVE_WAIT_MS = 100;    // event wait while inactive, between checks for a quit signal
 constexpr Uint64 SPIN_BELOW_US = 1500;      // closer than this to a deadline, spin instead of sleeping
+constexpr int MIN_WINDOW_DIVISOR = 5;       // the window shrinks to a fifth of the picture at most
 
 // What the game asked for before init().
 struct Settings {
@@ -157,6 +158,17 @@ bool presents_take_a_frame(SDL_Renderer* renderer) {
     return period > VSYNC_PERIOD_MS - VSYNC_TOLERANCE_MS && period < VSYNC_PERIOD_MS + VSYNC_TOLERANCE_MS;
 }
 
+// Without a graphics device OpenGL is Mesa's llvmpipe: measured here, 100 ms
+// and 70 MB just to start it, and slower than SDL's own software renderer,
+// which then draws the game instead (unless SDL_RENDER_DRIVER says otherwise).
+bool graphics_device_present() {
+#ifdef __linux__
+    return ::access("/dev/dri", F_OK) == 0 || ::access("/dev/nvidia0", F_OK) == 0;
+#else
+    return true;
+#endif
+}
+
 // Keeps vsync only where it is a true 60 Hz clock; everywhere else the
 // renderer does not wait and our pacer keeps the time.
 SDL_Renderer* create_renderer() {
@@ -194,9 +206,14 @@ bool create_window() {
     first_window_size(&width, &height);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.windowed == 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    win.window = SDL_CreateWindow(settings.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                  height, flags);
-    return win.window != nullptr;
+    // The game's texts are Shift-JIS; SDL wants the title in UTF-8.
+    char* title = SDL_iconv_string("UTF-8", "CP932", settings.caption.c_str(), settings.caption.size() + 1);
+    win.window = SDL_CreateWindow(title != nullptr ? title : settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, width, height, flags);
+    SDL_free(title);
+    if (win.window == nullptr) return false;
+    SDL_SetWindowMinimumSize(win.window, PICTURE_WIDTH / MIN_WINDOW_DIVISOR, PICTURE_HEIGHT / MIN_WINDOW_DIVISOR);
+    return true;
 }
 
 bool create_picture() {
@@ -287,7 +304,8 @@ void handle_window_event(const SDL_WindowEvent& event) {
 }
 
 bool is_text_event(const SDL_Event& event) {
-    return event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING || event.type == SDL_KEYDOWN;
+    return event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING || event.type == SDL_TEXTEDITING_EXT ||
+           event.type == SDL_KEYDOWN;
 }
 
 void handle_event(const SDL_Event& event) {
@@ -298,6 +316,11 @@ void handle_event(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT) handle_window_event(event.window);
     if (text_input_active() && is_text_event(event)) {
         handle_text_event(event);
+        return;
+    }
+    // A long composition's text is ours to free when no text field takes it.
+    if (event.type == SDL_TEXTEDITING_EXT) {
+        SDL_free(event.editExt.text);
         return;
     }
     if (event.type == SDL_KEYDOWN && is_fullscreen_key(event.key)) toggle_fullscreen();
@@ -368,6 +391,7 @@ int init() {
     // the plain window framebuffer (0.06 ms instead of a simulated vsync).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!graphics_device_present()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         release_instance_lock();
         return fail("cannot start the video system", SDL_GetError());
