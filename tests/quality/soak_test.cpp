@@ -18,6 +18,19 @@
 #include <random>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SOAK_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOAK_UNDER_ASAN 1
+#endif
+#endif
+#ifdef SOAK_UNDER_ASAN
+// From the sanitizer runtime (GCC ships no header for it): bytes allocated
+// and not yet freed, quarantine excluded.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include "platform/scripted/scripted.h"
 #include "ranking/ranking_table.h"
 #include "shell/game.h"
@@ -43,6 +56,17 @@ long resident_kib() {
     statm >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
+
+// The memory the run holds, in KiB. Under AddressSanitizer resident memory
+// grows until the allocator's quarantine of freed blocks is full, so the live
+// heap that the allocator reports is measured there instead.
+#ifdef SOAK_UNDER_ASAN
+const char* const MEMORY_MEASURE = "live heap";
+long memory_kib() { return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024); }
+#else
+const char* const MEMORY_MEASURE = "resident memory";
+long memory_kib() { return resident_kib(); }
+#endif
 
 std::string read_file(const char* path) {
     std::ifstream file(path, std::ios::binary);
@@ -258,8 +282,8 @@ TEST_F(Soak, RandomPlayKeepsEveryInvariantAndFlatMemory) {
     const auto seed = static_cast<std::uint32_t>(env_number("VARNHOLT_SOAK_SEED", 20261216));
     Player player(seed);
     Counts counts;
-    long rss_at_half = 0;
-    std::string rss_samples;  // resident memory at every tenth of the run, MiB
+    long memory_at_half = 0;
+    std::string memory_samples;  // memory at every tenth of the run, KiB
 
     while (counts.frames < frames) {
         // A fresh program: new machine, new state, the shipped ranking every
@@ -283,14 +307,14 @@ TEST_F(Soak, RandomPlayKeepsEveryInvariantAndFlatMemory) {
                 FAIL() << broken << " at frame " << counts.frames << ", scene " << game.scene;
             if (game.scene == SCENE_RANKING)
                 if (const char* broken = broken_ranking_file()) FAIL() << broken << " at frame " << counts.frames;
-            if (counts.frames == frames / 2) rss_at_half = resident_kib();
+            if (counts.frames == frames / 2) memory_at_half = memory_kib();
             if (counts.frames % (frames / 10 > 0 ? frames / 10 : 1) == 0)
-                rss_samples += " " + std::to_string(resident_kib() / 1024);
+                memory_samples += " " + std::to_string(memory_kib());
             if (!going_on) break;  // window closed or Esc: the program ends
         }
         platform::end();
     }
-    const long rss_at_end = resident_kib();
+    const long memory_at_end = memory_kib();
 
     std::printf("soak: %ld frames in %ld sessions, %ld runs, %ld name entries (%ld closed mid-entry)\n",
                 counts.frames, counts.sessions, counts.runs, counts.name_entries, counts.closes_in_entry);
@@ -299,8 +323,8 @@ TEST_F(Soak, RandomPlayKeepsEveryInvariantAndFlatMemory) {
                 counts.scene_frames[SCENE_TITLE], counts.scene_frames[SCENE_TUTORIAL], counts.scene_frames[SCENE_PLAY],
                 counts.scene_frames[SCENE_GAME_OVER], counts.scene_frames[SCENE_STAGE_CLEAR],
                 counts.scene_frames[SCENE_RANKING], counts.scene_frames[SCENE_STAGE_INTRO]);
-    std::printf("soak: resident memory at each tenth of the run (MiB):%s\n", rss_samples.c_str());
-    std::printf("soak: resident memory %ld KiB at half way, %ld KiB at the end\n", rss_at_half, rss_at_end);
+    std::printf("soak: %s at each tenth of the run (KiB):%s\n", MEMORY_MEASURE, memory_samples.c_str());
+    std::printf("soak: resident memory at the end %ld KiB\n", resident_kib());
 
     // Long enough to see them all: every scene, runs, name entries.
     if (frames >= 20000) {
@@ -310,7 +334,7 @@ TEST_F(Soak, RandomPlayKeepsEveryInvariantAndFlatMemory) {
     }
     // Memory is flat: the game holds only fixed tables. The second half of a
     // run may not grow by more than the allocator's own slack.
-    EXPECT_LT(rss_at_end - rss_at_half, 16 * 1024) << "resident memory grew in the second half";
+    EXPECT_LT(memory_at_end - memory_at_half, 16 * 1024) << MEMORY_MEASURE << " grew in the second half";
 }
 
 }  // namespace
