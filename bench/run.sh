@@ -11,6 +11,9 @@ cmake --build "$build" --target bench_frames startup_probe startup_probe_shim sc
 echo "== frame benchmarks (headless SDL backend, software renderer, 950 by 600)"
 "$build/bench/bench_frames" --benchmark_counters_tabular=true
 echo
+echo "== peak memory, headless"
+"$build/bench/scene_tour"
+echo
 probe() { "$build/bench/startup_probe" "$build/varnholt" "$build/bench/libstartup_probe_shim.so" 15; }
 echo "== start-up, headless (dummy video driver, software renderer)"
 SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy probe
@@ -23,12 +26,12 @@ if command -v Xvfb >/dev/null; then
   DISPLAY=":$(cat "$displayfile")" SDL_AUDIODRIVER=dummy probe
   echo "== start-up in a window under Xvfb, software renderer"
   DISPLAY=":$(cat "$displayfile")" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software probe
+  echo
+  echo "== peak memory in a window under Xvfb, with the renderer SDL picks"
+  DISPLAY=":$(cat "$displayfile")" "$build/bench/scene_tour" window
   kill $xvfb
   rm -f "$displayfile"
 fi
-echo
-echo "== peak memory"
-"$build/bench/scene_tour"
 echo
 echo "== frame pacing"
 bench/pacing.sh "$build"

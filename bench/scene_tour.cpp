@@ -3,9 +3,12 @@
 // slot full), the tutorial, the stage banner, a busy stage, stage clear, game
 // over, the name entry and the whole fade of the ranking board. Prints the
 // resident memory after start-up, after each scene and at its peak.
+//   scene_tour           headless (dummy video driver, software renderer)
+//   scene_tour window    in a window on $DISPLAY, with the renderer SDL picks
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "game_folder.h"
@@ -47,12 +50,14 @@ void type_name(const char* utf8) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool window = argc > 1 && std::strcmp(argv[1], "window") == 0;
+    if (!window) use_headless_sdl();
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     // A ranking that any score enters, so the name entry runs.
-    use_headless_sdl();
     enter_game_folder("A 500\r\nB 400\r\nC 300\r\nD 200\r\nE 100\r\nF 50\r\nG 40\r\nH 30\r\nI 20\r\nJ 0\r\n");
     if (start_up() != 0) return 1;
-    std::printf("peak memory over every scene (headless SDL backend):\n");
+    std::printf("peak memory over every scene (%s):\n", window ? "in a window" : "headless SDL backend");
     run("start-up, title", 120);
     for (int slot = 0; slot < BUBBLE_SLOTS; ++slot)
         game.bubbles[slot] = Bubble{1, (slot * 97) % 950, 10 + (slot * 53) % 600, 0, -1, 255, 2, 0, false};
