@@ -13,6 +13,7 @@
 
 #include "game_folder.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_internal.h"
 #include "shell/game.h"
 #include "shell/game_state.h"
 #include "shell/transitions.h"
@@ -57,7 +58,10 @@ int main(int argc, char** argv) {
     // A ranking that any score enters, so the name entry runs.
     enter_game_folder("A 500\r\nB 400\r\nC 300\r\nD 200\r\nE 100\r\nF 50\r\nG 40\r\nH 30\r\nI 20\r\nJ 0\r\n");
     if (start_up() != 0) return 1;
-    std::printf("peak memory over every scene (%s):\n", window ? "in a window" : "headless SDL backend");
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl_backend::renderer(), &info);
+    std::printf("peak memory over every scene (%s, renderer %s):\n", window ? "in a window" : "headless",
+                info.name != nullptr ? info.name : "?");
     run("start-up, title", 120);
     for (int slot = 0; slot < BUBBLE_SLOTS; ++slot)
         game.bubbles[slot] = Bubble{1, (slot * 97) % 950, 10 + (slot * 53) % 600, 0, -1, 255, 2, 0, false};
