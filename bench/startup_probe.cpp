@@ -4,6 +4,8 @@
 // moment the last of the eight sounds is decoded.
 //   startup_probe GAME_PROGRAM PROBE_LIBRARY [runs, default 15]
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,7 +59,11 @@ int main(int argc, char** argv) {
             _exit(127);
         }
         int status = 0;
-        waitpid(child, &status, 0);
+        // A run that neither presents nor ends within 30 s is stopped.
+        for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+            if (waited == 3000) kill(child, SIGKILL);
+            usleep(10000);
+        }
         std::ifstream result(out);
         double present = 0, decoded = 0;
         if (!(result >> present >> decoded)) {
@@ -70,7 +76,7 @@ int main(int argc, char** argv) {
     }
     const double present = median(first_present);
     std::printf("start-up (%d runs): exec to first presented frame median %.1f ms (min %.1f, max %.1f; target < 300 ms: "
-                "%s); to all eight sounds decoded median %.1f ms (max %.1f)\n",
+                "%s); to all eight sounds ready to play median %.1f ms (max %.1f; -1: not within 10 s)\n",
                 runs, present, *std::min_element(first_present.begin(), first_present.end()),
                 *std::max_element(first_present.begin(), first_present.end()), present < 300 ? "met" : "MISSED",
                 median(all_decoded), *std::max_element(all_decoded.begin(), all_decoded.end()));

@@ -1,7 +1,9 @@
 // Preloaded into the real game by startup_probe: notes when the first frame
-// is presented and when the last sound has been decoded, writes both (in ms
+// is presented and when the last sound has been made ready to play (a chunk
+// made by SDL_mixer from a file or from decoded samples), writes both (in ms
 // since the exec, whose time the launcher leaves in VARNHOLT_PROBE_T0_NS) to
-// the file VARNHOLT_PROBE_OUT, and ends the process once both are known.
+// the file VARNHOLT_PROBE_OUT, and ends the process once both are known, or
+// 10 s after the first present with the sounds time as -1.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
@@ -29,12 +31,18 @@ long long env_number(const char* name, long long fallback) {
     return text != nullptr ? std::atoll(text) : fallback;
 }
 
+void note_sound_ready() {
+    last_decode_ns.store(now_ns());
+    decoded.fetch_add(1);
+}
+
 void report_and_exit() {
     const long long t0 = env_number("VARNHOLT_PROBE_T0_NS", 0);
     if (const char* path = std::getenv("VARNHOLT_PROBE_OUT")) {
         if (std::FILE* out = std::fopen(path, "w")) {
+            const bool all = decoded.load() >= env_number("VARNHOLT_PROBE_SOUNDS", 8);
             std::fprintf(out, "%.3f %.3f\n", static_cast<double>(first_present_ns - t0) / 1e6,
-                         static_cast<double>(last_decode_ns.load() - t0) / 1e6);
+                         all ? static_cast<double>(last_decode_ns.load() - t0) / 1e6 : -1.0);
             std::fclose(out);
         }
     }
@@ -49,13 +57,21 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     real(renderer);
     if (first_present_ns == 0) first_present_ns = now_ns();
     if (decoded.load() >= env_number("VARNHOLT_PROBE_SOUNDS", 8)) report_and_exit();
+    if (now_ns() - first_present_ns > 10000000000LL) report_and_exit();
 }
 
 extern "C" Mix_Chunk* Mix_LoadWAV_RW(SDL_RWops* source, int free_source) {
     using Load = Mix_Chunk* (*)(SDL_RWops*, int);
     static Load real = reinterpret_cast<Load>(dlsym(RTLD_NEXT, "Mix_LoadWAV_RW"));
     Mix_Chunk* chunk = real(source, free_source);
-    last_decode_ns.store(now_ns());
-    decoded.fetch_add(1);
+    note_sound_ready();
+    return chunk;
+}
+
+extern "C" Mix_Chunk* Mix_QuickLoad_RAW(Uint8* samples, Uint32 length) {
+    using Load = Mix_Chunk* (*)(Uint8*, Uint32);
+    static Load real = reinterpret_cast<Load>(dlsym(RTLD_NEXT, "Mix_QuickLoad_RAW"));
+    Mix_Chunk* chunk = real(samples, length);
+    note_sound_ready();
     return chunk;
 }
