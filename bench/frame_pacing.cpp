@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     const bool p99_met = p99 >= FRAME_MS - 1.0 && p99 <= FRAME_MS + 1.0;
     std::printf("%s, renderer %s%s:\n", simulate_144hz ? "simulated 144 Hz display (presents wait for 6.944 ms blanks)"
                                                        : "window under Xvfb, presents return at once",
-                info.name != nullptr ? info.name : "?", (info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync ON" : ", vsync off");
+                info.name != nullptr ? info.name : "?",
+                (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " (it reports PRESENTVSYNC; the work figure shows whether a present waits)" : "");
     std::printf("  1800 frames in %.3f s (target 30.0 +- 0.1 s: %s)\n", wall_s, wall_met ? "met" : "MISSED");
     std::printf("  frame interval: min %.3f, median %.3f, p99 %.3f, max %.3f ms (p99 target 16.67 +- 1 ms: %s)\n",
                 percentile(intervals, 0.0), percentile(intervals, 0.5), p99, percentile(intervals, 1.0),

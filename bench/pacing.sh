@@ -2,7 +2,8 @@
 # Frame pacing figures: the game's frame loop in a real window under Xvfb,
 # vsync off, then the same with a simulated 144 Hz display; each with the
 # renderer SDL picks there (OpenGL, on Mesa's llvmpipe without a GPU) and
-# with SDL's software renderer.
+# with SDL's software renderer. Vsync is kept only on a display that reports
+# about 60 Hz and passes the backend's calibration, never under Xvfb.
 #   bench/pacing.sh [build folder, default build-bench]
 set -eu
 cd "$(dirname "$0")/.."
