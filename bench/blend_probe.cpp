@@ -3,6 +3,7 @@
 // measured on the headless software renderer. A probe for choosing how the
 // backend draws, not a test.
 #include <SDL.h>
+#include <emmintrin.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,34 @@ constexpr int RADIUS = 64;  // the halo of a large bubble
 constexpr int SIDE = 2 * RADIUS + 1;
 
 double ns_per_pixel(double start_ms, double pixels) { return (thread_cpu_ms() - start_ms) * 1e6 / pixels; }
+
+// A constant colour blended over a row of ARGB pixels, four at a time with
+// SSE2: (colour * a + pixel * (255 - a) + 128) / 255 per channel, exact.
+void blend_row_sse2(std::uint32_t* row, int n, std::uint32_t colour, unsigned alpha) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(255 - alpha));
+    const __m128i source = _mm_add_epi16(
+        _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero),
+                        _mm_set1_epi16(static_cast<short>(alpha))),
+        _mm_set1_epi16(128));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), keep), source);
+        __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), keep), source);
+        low = _mm_srli_epi16(_mm_add_epi16(low, _mm_srli_epi16(low, 8)), 8);
+        high = _mm_srli_epi16(_mm_add_epi16(high, _mm_srli_epi16(high, 8)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(low, high));
+    }
+    for (; i < n; ++i) {
+        std::uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const std::uint32_t t = (colour >> shift & 0xFF) * alpha + (row[i] >> shift & 0xFF) * (255 - alpha) + 128;
+            out |= ((t + (t >> 8)) >> 8) << shift;
+        }
+        row[i] = out;
+    }
+}
 
 SDL_Texture* disc_texture(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
     std::vector<Uint32> pixels(SIDE * SIDE);
@@ -69,6 +98,12 @@ int main() {
         }
     }
     std::printf("  blended rectangle, a plain loop on own pixels:    %6.2f ns  (checksum %u)\n",
+                ns_per_pixel(start, 1.0 * rounds * W * H), own[W * H / 2] & 0xFF);
+
+    start = thread_cpu_ms();
+    for (int i = 0; i < rounds; ++i)
+        for (int y = 0; y < H; ++y) blend_row_sse2(&own[y * W], W, 0xFF000000u, 128);
+    std::printf("  blended rectangle, SSE2 loop on own pixels:       %6.2f ns  (checksum %u)\n",
                 ns_per_pixel(start, 1.0 * rounds * W * H), own[W * H / 2] & 0xFF);
 
     const int discs = 2000;
