@@ -73,7 +73,8 @@ std::string read_file(const char* path) {
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// The shipped ranking's shape: low scores, so that runs qualify often.
+// A ranking of low scores down to 0, so that runs qualify often, even one
+// without a single hit.
 void write_first_ranking() {
     std::string bytes;
     for (int row = 0; row < RANKING_ROWS; ++row) bytes += "ななしさん " + std::to_string(450 - 50 * row) + "\r\n";
