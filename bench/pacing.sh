@@ -8,7 +8,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
-command -v Xvfb >/dev/null || { echo "pacing: Xvfb is missing (Debian package xvfb)"; exit 1; }
+tools/install-deps.sh libbenchmark-dev xvfb
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_BENCH=ON -DVARNHOLT_TESTS=OFF >/dev/null
 cmake --build "$build" --target frame_pacing -j2 >/dev/null
 

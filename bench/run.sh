@@ -5,6 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
+tools/install-deps.sh libbenchmark-dev xvfb
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_BENCH=ON -DVARNHOLT_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_frames startup_probe startup_probe_shim scene_tour frame_pacing varnholt -j2 >/dev/null
 

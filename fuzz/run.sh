@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs each for the given time, one after the
-# other, starting from the committed seed corpus. New inputs the fuzzer finds
+# Installs clang when missing, builds the libFuzzer targets with it,
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for the given
+# time, one after the other, starting from the committed seed corpus. New inputs the fuzzer finds
 # go to build-fuzz/corpus/<target> (the committed corpus is not touched);
 # a crash leaves its input in build-fuzz/findings/.
 #   fuzz/run.sh [seconds per target, default 60] [target...]
@@ -13,7 +13,7 @@ seconds=${1:-60}
 targets=${*:-ranking sjis name_entry}
 build=${FUZZ_BUILD:-build-fuzz}
 
-command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (Debian package clang)"; exit 1; }
+tools/install-deps.sh clang
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_FUZZ=ON -DVARNHOLT_TESTS=OFF >/dev/null
 for target in $targets; do

@@ -10,6 +10,7 @@ cd "$(dirname "$0")/../.."
 frames=${1:-1000000}
 kills=${2:-500}
 build=${SANITIZE_BUILD:-build-sanitize}
+tools/install-deps.sh xvfb xdotool x11-apps
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVARNHOLT_SANITIZE=ON >/dev/null
 cmake --build "$build" --target varnholt_soak ranking_save_loop varnholt xwd_pixel -j2 >/dev/null
 
