@@ -17,7 +17,8 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" 2>/dev/nu
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
 while [ ! -s "$displayfile" ]; do sleep 0.1; done
-export DISPLAY=":$(cat "$displayfile")"
+DISPLAY=":$(cat "$displayfile")"
+export DISPLAY
 rm -f "$displayfile"
 export SDL_RENDER_VSYNC=0 SDL_AUDIODRIVER=dummy
 status=0

@@ -8,6 +8,7 @@
 set -u
 GAME=$(realpath "$1")
 XWD_PIXEL=$(realpath "$2")
+# shellcheck source=tests/quality/game_driver.sh
 source "$(dirname "$0")/game_driver.sh"
 
 require_x_tools

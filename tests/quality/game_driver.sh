@@ -61,7 +61,8 @@ start_xvfb() {
     [ $tries -gt 100 ] && fail "Xvfb did not start"
     sleep 0.1
   done
-  export DISPLAY=":$(cat "$displayfile")"
+  DISPLAY=":$(cat "$displayfile")"
+  export DISPLAY
   rm -f "$displayfile"
 }
 
@@ -97,7 +98,8 @@ wait_game_exit() {
     sleep 0.1
   done
   wait "$GAME_PID"
-  GAME_STATUS=$?
+  GAME_STATUS=$?  # read by the caller
+  export GAME_STATUS
   GAME_PID=""
 }
 

@@ -16,6 +16,7 @@ set -u
 GAME=$(realpath "$1")
 XWD_PIXEL=$(realpath "$2")
 case_name=$3
+# shellcheck source=tests/quality/game_driver.sh
 source "$(dirname "$0")/game_driver.sh"
 
 ranking="ranking/ranking.txt"
