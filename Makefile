@@ -9,11 +9,16 @@ JOBS ?= $(shell nproc)
 run: build
 	tools/run-game.sh $(BUILD)
 
+# The end-to-end test plays the real game in an X server of its own.
+TEST_PACKAGES = xvfb xdotool x11-apps
+
 test: build
+	tools/install-deps.sh $(TEST_PACKAGES)
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
+	tools/install-deps.sh $(TEST_PACKAGES)
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNHOLT_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS)
