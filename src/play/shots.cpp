@@ -66,16 +66,7 @@ void drop_crate(int slot, int kind) {
     if (roll != CRATE_DROP_ROLL) return;
     int free_slot = lowest_free_target();
     if (free_slot < 0) return;  // cannot happen after a kill; kept safe for any caller
-    int x = game.targets[slot].x;
-    int y = game.targets[slot].y;
-    Target& crate = game.targets[free_slot];
-    crate.kind = kind;
-    crate.hp = CRATE_HP;
-    crate.x = x;
-    crate.y = y;
-    crate.size = CRATE_SIZE;
-    // grow_count keeps the slot's old value: crates never read it.
-    crate.hit_flash = 0;
+    place_target(free_slot, kind, CRATE_HP, game.targets[slot].x, game.targets[slot].y, CRATE_SIZE);
 }
 
 }  // namespace

@@ -38,14 +38,8 @@ void spawn_enemy(int kind, int hp, int y_spread) {
     if (slot < 0) return;
     int x = ENEMY_MIN_XY + platform::random_int(ENEMY_X_SPREAD);
     int y = ENEMY_MIN_XY + platform::random_int(y_spread);
-    Target& t = game.targets[slot];
-    t.kind = kind;
-    t.hp = hp;
-    t.x = x;
-    t.y = y;
-    t.size = SPAWN_SIZE;
-    t.grow_count = 0;
-    t.hit_flash = 0;
+    place_target(slot, kind, hp, x, y, SPAWN_SIZE);
+    game.targets[slot].grow_count = 0;
 }
 
 bool stage_is_known() { return game.stage >= 1 && game.stage <= 3; }
@@ -59,6 +53,16 @@ int lowest_free_target() {
     return -1;
 }
 
+void place_target(int slot, int kind, int hp, int x, int y, int size) {
+    Target& t = game.targets[slot];
+    t.kind = kind;
+    t.hp = hp;
+    t.x = x;
+    t.y = y;
+    t.size = size;
+    t.hit_flash = 0;
+}
+
 void spawn_enemy1() { spawn_enemy(KIND_ENEMY1, ENEMY1_HP, ENEMY1_Y_SPREAD); }
 void spawn_enemy2() { spawn_enemy(KIND_ENEMY2, ENEMY2_HP, ENEMY2_Y_SPREAD); }
 void spawn_enemy3() { spawn_enemy(KIND_ENEMY3, ENEMY3_HP, ENEMY3_Y_SPREAD); }
@@ -68,14 +72,10 @@ void spawn_medic() {
     if (slot < 0) return;
     int direction = platform::random_int(1);
     int y = platform::random_int(MEDIC_Y_SPREAD);
-    Target& t = game.targets[slot];
-    t.kind = direction == 0 ? KIND_MEDIC_RIGHT : KIND_MEDIC_LEFT;
-    t.hp = MEDIC_HP;
-    t.x = direction == 0 ? MEDIC_RIGHT_START_X : MEDIC_LEFT_START_X;
-    t.y = y;
-    t.size = SPAWN_SIZE;
-    // grow_count keeps the slot's old value: medics never read it.
-    t.hit_flash = 0;
+    if (direction == 0)
+        place_target(slot, KIND_MEDIC_RIGHT, MEDIC_HP, MEDIC_RIGHT_START_X, y, SPAWN_SIZE);
+    else
+        place_target(slot, KIND_MEDIC_LEFT, MEDIC_HP, MEDIC_LEFT_START_X, y, SPAWN_SIZE);
 }
 
 void schedule_enemy() {
