@@ -1,8 +1,12 @@
 // Frame benchmarks: the game's real frame functions on the SDL backend,
-// headless (dummy video, software renderer, 950 by 600), in prepared states.
+// headless (dummy video; the picture drawn by the CPU and shown through the
+// window's surface, as on a machine without a graphics device), in prepared
+// states.
 // For each state it prints the median and 99th percentile of the CPU time of
-// one frame (clear, frame function, renderer flush) and its share of the
-// 16.67 ms budget, then a summary against the targets.
+// one frame (clear and frame function: every draw is done when they return)
+// and its share of the 16.67 ms budget, then a summary against the targets.
+// A last row measures what present() adds before its wait: showing the
+// picture in the window.
 //   bench_frames [Google Benchmark flags]
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -110,12 +114,16 @@ void prepare_ranking_without_caches() {
     sdl_backend::set_text_caches_enabled(false);
 }
 
+void prepare_nothing() { enter_title(); }
+void show_picture_frame() { sdl_backend::show_picture(); }
+
 Case cases[] = {
     {"title, 5 ordinary bubbles", ORDINARY_TARGET_MS, 1200, prepare_title_ordinary, true, title_frame, {}},
     {"title, 200 large bubbles (worst)", WORST_BUBBLES_TARGET_MS, 300, prepare_title_worst, true, title_frame, {}},
     {"stage, 10 targets, flashes, notices", ORDINARY_TARGET_MS, 1200, prepare_stage, true, play_frame, {}},
     {"ranking board mid-fade", ORDINARY_TARGET_MS, 1200, prepare_ranking, true, ranking_frame, {}},
     {"ranking board, text caches off", 0, 200, prepare_ranking_without_caches, true, ranking_frame, {}},
+    {"clear, then show it in the window", 0, 1200, prepare_nothing, false, show_picture_frame, {}},
 };
 
 double percentile(std::vector<double> times, double fraction) {
@@ -138,7 +146,6 @@ void run_case(benchmark::State& state, Case* c) {
         const double start = thread_cpu_ms();
         platform::clear_screen();
         c->frame();
-        SDL_RenderFlush(sdl_backend::renderer());  // batched draws run now, inside the frame
         times.push_back(thread_cpu_ms() - start);
     }
     sdl_backend::set_text_caches_enabled(true);

@@ -17,6 +17,7 @@
 
 #include "game_folder.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_diagnostics.h"
 #include "platform/sdl/sdl_internal.h"
 #include "shell/game.h"
 #include "shell/game_state.h"
@@ -52,14 +53,27 @@ double percentile(std::vector<double> values, double fraction) {
 
 }  // namespace
 
-// The backend's presents come here first: the real present, then, for the
-// simulated display, the wait for its blank.
+// After the backend's real present (through a renderer or the window's
+// surface): the work so far, then, for the simulated display, the wait for
+// its blank.
+void after_present() {
+    if (pass_started_ms > 0) last_work_ms = now_ms() - pass_started_ms;
+    if (simulate_144hz) wait_for_simulated_blank();
+}
+
 extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     using Present = void (*)(SDL_Renderer*);
     static Present real = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
     real(renderer);
-    if (pass_started_ms > 0) last_work_ms = now_ms() - pass_started_ms;
-    if (simulate_144hz) wait_for_simulated_blank();
+    after_present();
+}
+
+extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
+    using Update = int (*)(SDL_Window*);
+    static Update real = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
+    const int result = real(window);
+    after_present();
+    return result;
 }
 
 int main(int argc, char** argv) {
@@ -70,8 +84,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame_pacing: the game did not start (is DISPLAY set?)\n");
         return 1;
     }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(sdl_backend::renderer(), &info);
+    const char* presenter = sdl_backend::presenter_name();
+    const bool vsync = sdl_backend::vsync_kept();
 
     // A stage that lasts: lives enough that no attack ends it early.
     game.life = 1000;
@@ -99,10 +113,9 @@ int main(int argc, char** argv) {
     const double p99 = percentile(intervals, 0.99);
     const bool wall_met = wall_s >= 29.9 && wall_s <= 30.1;
     const bool p99_met = p99 >= FRAME_MS - 1.0 && p99 <= FRAME_MS + 1.0;
-    std::printf("%s, renderer %s%s:\n", simulate_144hz ? "simulated 144 Hz display (presents wait for 6.944 ms blanks)"
-                                                       : "window under Xvfb, presents return at once",
-                info.name != nullptr ? info.name : "?",
-                (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " (it reports PRESENTVSYNC; the work figure shows whether a present waits)" : "");
+    std::printf("%s, shown through %s%s:\n", simulate_144hz ? "simulated 144 Hz display (presents wait for 6.944 ms blanks)"
+                                                          : "window under Xvfb, presents return at once",
+                presenter, vsync ? " with vsync kept" : "");
     std::printf("  1800 frames in %.3f s (target 30.0 +- 0.1 s: %s)\n", wall_s, wall_met ? "met" : "MISSED");
     std::printf("  frame interval: min %.3f, median %.3f, p99 %.3f, max %.3f ms (p99 target 16.67 +- 1 ms: %s)\n",
                 percentile(intervals, 0.0), percentile(intervals, 0.5), p99, percentile(intervals, 1.0),

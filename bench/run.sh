@@ -16,19 +16,19 @@ echo "== peak memory, headless"
 "$build/bench/scene_tour"
 echo
 probe() { "$build/bench/startup_probe" "$build/varnholt" "$build/bench/libstartup_probe_shim.so" 15; }
-echo "== start-up, headless (dummy video driver, software renderer)"
+echo "== start-up, headless (dummy video driver, picture shown through the window's surface)"
 SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy probe
 if command -v Xvfb >/dev/null; then
   displayfile=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
   xvfb=$!
   while [ ! -s "$displayfile" ]; do sleep 0.1; done
-  echo "== start-up in a window under Xvfb, with the renderer SDL picks (OpenGL on llvmpipe)"
+  echo "== start-up in a window under Xvfb, as the game chooses (no graphics device: the window's surface)"
   DISPLAY=":$(cat "$displayfile")" SDL_AUDIODRIVER=dummy probe
-  echo "== start-up in a window under Xvfb, software renderer"
-  DISPLAY=":$(cat "$displayfile")" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software probe
+  echo "== start-up in a window under Xvfb, through an OpenGL renderer (llvmpipe), for reference"
+  DISPLAY=":$(cat "$displayfile")" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=opengl probe
   echo
-  echo "== peak memory in a window under Xvfb, with the renderer SDL picks"
+  echo "== peak memory in a window under Xvfb, as the game chooses"
   DISPLAY=":$(cat "$displayfile")" "$build/bench/scene_tour" window
   kill $xvfb
   rm -f "$displayfile"

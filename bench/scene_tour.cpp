@@ -3,8 +3,8 @@
 // slot full), the tutorial, the stage banner, a busy stage, stage clear, game
 // over, the name entry and the whole fade of the ranking board. Prints the
 // resident memory after start-up, after each scene and at its peak.
-//   scene_tour           headless (dummy video driver, software renderer)
-//   scene_tour window    in a window on $DISPLAY, with the renderer SDL picks
+//   scene_tour           headless (dummy video driver, shown through the window's surface)
+//   scene_tour window    in a window on $DISPLAY, shown as the game shows it there
 #include <SDL.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 
 #include "game_folder.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_diagnostics.h"
 #include "platform/sdl/sdl_internal.h"
 #include "shell/game.h"
 #include "shell/game_state.h"
@@ -58,10 +59,8 @@ int main(int argc, char** argv) {
     // A ranking that any score enters, so the name entry runs.
     enter_game_folder("A 500\r\nB 400\r\nC 300\r\nD 200\r\nE 100\r\nF 50\r\nG 40\r\nH 30\r\nI 20\r\nJ 0\r\n");
     if (start_up() != 0) return 1;
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(sdl_backend::renderer(), &info);
-    std::printf("peak memory over every scene (%s, renderer %s):\n", window ? "in a window" : "headless",
-                info.name != nullptr ? info.name : "?");
+    std::printf("peak memory over every scene (%s, shown through %s):\n", window ? "in a window" : "headless",
+                sdl_backend::presenter_name());
     run("start-up, title", 120);
     for (int slot = 0; slot < BUBBLE_SLOTS; ++slot)
         game.bubbles[slot] = Bubble{1, (slot * 97) % 950, 10 + (slot * 53) % 600, 0, -1, 255, 2, 0, false};

@@ -49,15 +49,28 @@ void report_and_exit() {
     _exit(0);
 }
 
+// A frame was shown, through a renderer or the window's surface.
+void note_present() {
+    if (first_present_ns == 0) first_present_ns = now_ns();
+    if (decoded.load() >= env_number("VARNHOLT_PROBE_SOUNDS", 8)) report_and_exit();
+    if (now_ns() - first_present_ns > 10000000000LL) report_and_exit();
+}
+
 }  // namespace
 
 extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     using Present = void (*)(SDL_Renderer*);
     static Present real = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
     real(renderer);
-    if (first_present_ns == 0) first_present_ns = now_ns();
-    if (decoded.load() >= env_number("VARNHOLT_PROBE_SOUNDS", 8)) report_and_exit();
-    if (now_ns() - first_present_ns > 10000000000LL) report_and_exit();
+    note_present();
+}
+
+extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
+    using Update = int (*)(SDL_Window*);
+    static Update real = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
+    const int result = real(window);
+    note_present();
+    return result;
 }
 
 extern "C" Mix_Chunk* Mix_LoadWAV_RW(SDL_RWops* source, int free_source) {

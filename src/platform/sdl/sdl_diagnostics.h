@@ -9,8 +9,12 @@
 namespace sdl_backend {
 
 // The picture (back buffer) as drawn so far, 950 × 600 values 0x00RRGGBB,
-// row by row. False before init() or when the renderer cannot read it.
+// row by row. False before init().
 bool read_picture(std::vector<std::uint32_t>* pixels);
+
+// What shows the picture: "window surface" (the picture copied into the
+// window by the CPU) or the name of the renderer.
+const char* presenter_name();
 
 // True when init() kept the display's vsync (a true 60 Hz blank) rather
 // than pacing frames by the clock alone.

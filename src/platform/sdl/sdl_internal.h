@@ -2,23 +2,28 @@
 // sees this header.
 //
 // The window module (window, frame, pacing, input, pictures, shapes, sound)
-// owns the window, the renderer and the 950 by 600 picture texture that every
-// draw goes to; the text module (default font, font handles, the modal text
-// field) draws into the same picture through these functions.
+// owns the window, the renderer and the 950 by 600 picture in our own memory
+// that every draw goes to (canvas.h); the text module (default font, font
+// handles, the modal text field) draws into the same picture.
 #pragma once
 
 #include <SDL.h>
+
+#include "platform/sdl/canvas.h"
 
 namespace sdl_backend {
 
 constexpr int PICTURE_WIDTH = 950;
 constexpr int PICTURE_HEIGHT = 600;
 
-// The renderer, with the picture texture set as its render target.
-// nullptr before init() and after end().
-SDL_Renderer* renderer();
-// The 950 by 600 picture: the back buffer of the game.
-SDL_Texture* picture();
+// True between a successful init() and end().
+bool window_open();
+// The 950 by 600 picture: the back buffer of the game. Drawn into only while
+// the window is open.
+Canvas& canvas();
+// Shows the picture in the window, scaled between bars: present() without
+// its wait for the next frame. False when it could not be shown.
+bool show_picture();
 
 // The blend state in force, as a draw should apply it: alpha is the opacity
 // (0..255, already clamped; 255 when no blending is in force) and blending is
@@ -37,8 +42,7 @@ void handle_text_event(const SDL_Event& event);
 // scaling (for the input method's candidate window).
 SDL_Rect picture_to_window(const SDL_Rect& area);
 
-// Releases the text module's fonts and caches; end() calls it before the
-// renderer goes away.
+// Releases the text module's fonts and caches; end() calls it.
 void shutdown_text();
 
 }  // namespace sdl_backend

@@ -2,8 +2,8 @@
 // that keep both cheap.
 //
 // The default font is a Japanese Gothic face without smoothing; font handles
-// are smoothed. Both render their text in white once, keep the texture and
-// tint it with colour modulation at each draw, because SDL_ttf's own glyph
+// are smoothed. Both render their text once, keep its ink as a coverage mask
+// and draw the mask in the colour asked for at each draw, because SDL_ttf's own glyph
 // cache (256 slots keyed by glyph index) thrashes on Japanese screens. The
 // ranking board creates and deletes three fonts in every frame, so opened
 // fonts and rendered texts outlive the handles that asked for them.
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -35,7 +36,7 @@ constexpr int DEFAULT_FONT_SIZE = 16;                // pixels, until set_font_s
 constexpr int DEFAULT_THICKNESS = 6;                 // what thickness -1 stands for
 constexpr int FONT_HANDLES = 64;                     // live font handles at once
 constexpr std::size_t TEXT_CACHE_ENTRIES = 512;      // rendered texts kept
-constexpr long TEXT_CACHE_PIXELS = 4L * 1024 * 1024; // their total area (16 MB as ARGB)
+constexpr long TEXT_CACHE_PIXELS = 4L * 1024 * 1024; // their total area (4 MB of masks)
 constexpr int FORMAT_BUFFER = 512;                   // bytes; longer results take the heap
 
 // Preferred faces. The default font stands in for "ＭＳ ゴシック"; the heavy
@@ -67,9 +68,7 @@ struct FontHandle {
 
 struct CachedText {
     std::string key;
-    SDL_Texture* texture;
-    int width;
-    int height;
+    Mask ink;
 };
 
 // Everything the text module keeps, released by shutdown_text().
@@ -220,31 +219,53 @@ int default_font() {
 // ----------------------------------------------------------- rendered texts
 
 void forget_texts() {
-    for (CachedText& t : text.texts) SDL_DestroyTexture(t.texture);
     text.texts.clear();
     text.text_index.clear();
     text.cached_pixels = 0;
 }
 
-SDL_Texture* render(TTF_Font* font, Smoothing smoothing, const std::string& utf8, int* width, int* height) {
+// The ink of `utf8`: the solid renderer's foreground pixels are full
+// coverage, the smoothing renderer's alpha is the coverage.
+bool render(TTF_Font* font, Smoothing smoothing, const std::string& utf8, Mask* ink) {
     const SDL_Color white = {255, 255, 255, 255};
-    SDL_Surface* surface = smoothing == SOLID ? TTF_RenderUTF8_Solid(font, utf8.c_str(), white)
-                                              : TTF_RenderUTF8_Blended(font, utf8.c_str(), white);
-    if (surface == nullptr) return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer(), surface);
-    *width = surface->w;
-    *height = surface->h;
+    SDL_Surface* rendered = smoothing == SOLID ? TTF_RenderUTF8_Solid(font, utf8.c_str(), white)
+                                               : TTF_RenderUTF8_Blended(font, utf8.c_str(), white);
+    if (rendered == nullptr) return false;
+    const bool indexed = rendered->format->BytesPerPixel == 1;
+    SDL_Surface* surface = rendered;
+    if (!indexed && rendered->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        surface = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(rendered);
+        if (surface == nullptr) return false;
+    }
+    ink->width = surface->w;
+    ink->height = surface->h;
+    ink->coverage.assign(static_cast<std::size_t>(surface->w) * surface->h, 0);
+    SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+        std::uint8_t* to = ink->coverage.data() + static_cast<std::size_t>(y) * surface->w;
+        for (int x = 0; x < surface->w; ++x) {
+            if (indexed) {
+                to[x] = row[x] != 0 ? 255 : 0;  // index 0 is the background
+            } else {
+                Uint32 pixel = 0;
+                std::memcpy(&pixel, row + 4 * x, 4);
+                to[x] = static_cast<std::uint8_t>(pixel >> 24);
+            }
+        }
+    }
+    SDL_UnlockSurface(surface);
     SDL_FreeSurface(surface);
-    if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return texture;
+    return true;
 }
 
 std::string text_key(int font, Smoothing smoothing, const std::string& utf8) {
     return std::to_string(font) + (smoothing == SOLID ? "S" : "B") + utf8;
 }
 
-// The white texture of `utf8` in a kept font, rendered now or found among the
-// kept ones; the least recently drawn go when the cache is full.
+// The ink of `utf8` in a kept font, rendered now or found among the kept
+// ones; the least recently drawn go when the cache is full.
 const CachedText* cached_text(int font, Smoothing smoothing, const std::string& utf8) {
     std::string key = text_key(font, smoothing, utf8);
     auto found = text.text_index.find(key);
@@ -252,45 +273,40 @@ const CachedText* cached_text(int font, Smoothing smoothing, const std::string& 
         text.texts.splice(text.texts.begin(), text.texts, found->second);
         return &text.texts.front();
     }
-    CachedText made{key, nullptr, 0, 0};
-    made.texture = render(text.fonts[font].font, smoothing, utf8, &made.width, &made.height);
-    if (made.texture == nullptr) return nullptr;
-    text.texts.push_front(made);
+    CachedText made{key, Mask{}};
+    if (!render(text.fonts[font].font, smoothing, utf8, &made.ink)) return nullptr;
+    const long area = static_cast<long>(made.ink.width) * made.ink.height;
+    text.texts.push_front(std::move(made));
     text.text_index[key] = text.texts.begin();
-    text.cached_pixels += static_cast<long>(made.width) * made.height;
+    text.cached_pixels += area;
     while (text.texts.size() > 1 &&
            (text.texts.size() > TEXT_CACHE_ENTRIES || text.cached_pixels > TEXT_CACHE_PIXELS)) {
         CachedText& old = text.texts.back();
-        text.cached_pixels -= static_cast<long>(old.width) * old.height;
-        SDL_DestroyTexture(old.texture);
+        text.cached_pixels -= static_cast<long>(old.ink.width) * old.ink.height;
         text.text_index.erase(old.key);
         text.texts.pop_back();
     }
     return &text.texts.front();
 }
 
-void copy_tinted(SDL_Texture* texture, int x, int y, int width, int height, SDL_Color colour) {
-    SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
-    SDL_SetTextureAlphaMod(texture, colour.a);
-    SDL_Rect where = {x, y, width, height};
-    SDL_RenderCopy(renderer(), texture, nullptr, &where);
+void draw_ink(const Mask& ink, int x, int y, SDL_Color colour) {
+    const std::uint32_t rgb = (static_cast<std::uint32_t>(colour.r) << 16) | (static_cast<std::uint32_t>(colour.g) << 8) |
+                              colour.b;
+    canvas().mask(ink, x, y, rgb, colour.a);
 }
 
 // Draws UTF-8 text with its top-left corner at (x, y). `font` is a kept font
 // (caches on) and `own` the font itself (either way).
 void draw_utf8(int x, int y, int font, TTF_Font* own, Smoothing smoothing, const std::string& utf8,
                SDL_Color colour) {
-    if (renderer() == nullptr || utf8.empty() || colour.a == 0 || own == nullptr) return;
+    if (!window_open() || utf8.empty() || colour.a == 0 || own == nullptr) return;
     if (text.caches_enabled && font >= 0) {
         const CachedText* t = cached_text(font, smoothing, utf8);
-        if (t != nullptr) copy_tinted(t->texture, x, y, t->width, t->height, colour);
+        if (t != nullptr) draw_ink(t->ink, x, y, colour);
         return;
     }
-    int width = 0, height = 0;
-    SDL_Texture* texture = render(own, smoothing, utf8, &width, &height);
-    if (texture == nullptr) return;
-    copy_tinted(texture, x, y, width, height, colour);
-    SDL_DestroyTexture(texture);
+    Mask ink;
+    if (render(own, smoothing, utf8, &ink)) draw_ink(ink, x, y, colour);
 }
 
 // The game's colour with the opacity of the blend mode in force.
@@ -322,12 +338,12 @@ int default_font_size() { return text.font_size; }
 int default_font_width(const std::string& utf8) {
     int font = default_font();
     if (font < 0 || utf8.empty()) return 0;
-    // A text drawn before is as wide as its texture: SDL_ttf sizes a rendered
+    // A text drawn before is as wide as its mask: SDL_ttf sizes a rendered
     // text by the same measure, and measuring again would go through its
     // glyph cache, which Japanese captions thrash.
     if (text.caches_enabled) {
         auto drawn = text.text_index.find(text_key(font, SOLID, utf8));
-        if (drawn != text.text_index.end()) return drawn->second->width;
+        if (drawn != text.text_index.end()) return drawn->second->ink.width;
     }
     int width = 0, height = 0;
     if (TTF_SizeUTF8(text.fonts[font].font, utf8.c_str(), &width, &height) != 0) return 0;

@@ -10,8 +10,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
@@ -39,25 +41,15 @@ struct TextField {
     Outcome outcome = TYPING;
 } field;
 
-// Copies one 950 by 600 texture over another, replacing it exactly, and
-// leaves the picture as the render target.
-void copy_whole(SDL_Texture* from, SDL_Texture* to) {
-    SDL_BlendMode mode;
-    SDL_GetTextureBlendMode(from, &mode);
-    SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
-    SDL_SetRenderTarget(renderer(), to);
-    SDL_RenderCopy(renderer(), from, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer(), picture());
-    SDL_SetTextureBlendMode(from, mode);
+// A copy of the whole picture, put back under the field in every frame.
+std::vector<std::uint32_t> save_picture() {
+    Canvas& picture = canvas();
+    return std::vector<std::uint32_t>(picture.pixels(),
+                                      picture.pixels() + static_cast<std::size_t>(picture.width()) * picture.height());
 }
 
-SDL_Texture* save_picture() {
-    Uint32 format = 0;
-    if (SDL_QueryTexture(picture(), &format, nullptr, nullptr, nullptr) != 0) return nullptr;
-    SDL_Texture* saved =
-        SDL_CreateTexture(renderer(), format, SDL_TEXTUREACCESS_TARGET, PICTURE_WIDTH, PICTURE_HEIGHT);
-    if (saved != nullptr) copy_whole(picture(), saved);
-    return saved;
+void restore_picture(const std::vector<std::uint32_t>& saved) {
+    std::copy(saved.begin(), saved.end(), canvas().pixels());
 }
 
 // The first `characters` UTF-8 characters of `utf8`.
@@ -71,15 +63,8 @@ std::string utf8_prefix(const std::string& utf8, int characters) {
 }
 
 void fill_white(const SDL_Rect& area) {
-    Uint8 r, g, b, a;
-    SDL_BlendMode mode;
-    SDL_GetRenderDrawColor(renderer(), &r, &g, &b, &a);
-    SDL_GetRenderDrawBlendMode(renderer(), &mode);
-    SDL_SetRenderDrawBlendMode(renderer(), SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer(), 255, 255, 255, 255);
-    SDL_RenderFillRect(renderer(), &area);
-    SDL_SetRenderDrawColor(renderer(), r, g, b, a);
-    SDL_SetRenderDrawBlendMode(renderer(), mode);
+    canvas().fill(area.x, area.y, static_cast<std::int64_t>(area.x) + area.w, static_cast<std::int64_t>(area.y) + area.h,
+                  0xFFFFFF, 255);
 }
 
 // The typed text in white, the composition after it underlined, and the
@@ -146,9 +131,8 @@ namespace platform {
 using namespace sdl_backend;
 
 int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
-    if (renderer() == nullptr || picture() == nullptr) return -1;
-    SDL_Texture* saved = save_picture();
-    if (saved == nullptr) return -1;
+    if (!window_open()) return -1;
+    const std::vector<std::uint32_t> saved = save_picture();
 
     field = TextField();
     field.active = true;
@@ -165,7 +149,7 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
     Uint32 opened = SDL_GetTicks();
     int result = 0;
     while (field.outcome == TYPING) {
-        copy_whole(saved, picture());
+        restore_picture(saved);
         draw_field(x, y, opened);
         present();
         field.composed_this_round = !field.composition.empty();
@@ -177,8 +161,7 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
 
     SDL_StopTextInput();
     field.active = false;
-    copy_whole(saved, picture());
-    SDL_DestroyTexture(saved);
+    restore_picture(saved);
     if (result == 0 && field.outcome == CONFIRMED && buffer != nullptr) {
         std::memcpy(buffer, field.typed.data(), field.typed.size());
         buffer[field.typed.size()] = '\0';

@@ -1,8 +1,11 @@
 // The window, the frame and the message pump of the SDL backend.
 //
-// init() opens a resizable window and a renderer that draws into a 950 by
-// 600 picture texture, the game's back buffer. present() shows the picture
-// scaled into the window between bars, then waits on our own 60 Hz clock
+// init() opens a resizable window and the game's back buffer, a 950 by 600
+// picture in our own memory (canvas.h). present() shows the picture scaled
+// into the window between bars: where the machine has no graphics device it
+// copies the picture straight into the window's own surface (one copy a
+// frame, no renderer); elsewhere it uploads it to a streaming texture that a
+// renderer scales on the GPU. Then it waits then waits on our own 60 Hz clock
 // (frame_pacer.h): the display's refresh is no clock. process_messages()
 // turns window events into the game's input state and stands the game still
 // while the window is inactive.
@@ -14,6 +17,7 @@
 #include <SDL_image.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,7 +52,10 @@ struct Settings {
 struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* picture = nullptr;
+    SDL_Texture* picture = nullptr;  // the picture's copy that the renderer shows
+    Canvas canvas;
+    bool open = false;               // init() succeeded
+    SDL_Surface* canvas_surface = nullptr;  // the canvas's memory as a surface, in the window surface's format
     bool vsync_kept = false;
     FramePacer pacer;
     bool quit = false;       // the window was closed or a quit was requested
@@ -159,13 +166,16 @@ bool presents_take_a_frame(SDL_Renderer* renderer) {
 }
 
 // Without a graphics device OpenGL is Mesa's llvmpipe: measured here, 100 ms
-// and 70 MB just to start it, and slower than SDL's own software renderer,
-// which then draws the game instead (unless SDL_RENDER_DRIVER says otherwise).
-bool graphics_device_present() {
+// and 70 MB just to start it, and slower than a plain copy of the picture
+// into the window's surface, which then shows the game instead. Asking for
+// SDL's software renderer (SDL_RENDER_DRIVER=software) means the same.
+bool wants_software_rendering() {
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (driver != nullptr && driver[0] != '\0') return SDL_strcasecmp(driver, "software") == 0;
 #ifdef __linux__
-    return ::access("/dev/dri", F_OK) == 0 || ::access("/dev/nvidia0", F_OK) == 0;
+    return ::access("/dev/dri", F_OK) != 0 && ::access("/dev/nvidia0", F_OK) != 0;
 #else
-    return true;
+    return false;
 #endif
 }
 
@@ -173,7 +183,7 @@ bool graphics_device_present() {
 // renderer does not wait and our pacer keeps the time.
 SDL_Renderer* create_renderer() {
     if (display_near_60hz()) {
-        SDL_Renderer* renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+        SDL_Renderer* renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (renderer != nullptr) {
             SDL_RendererInfo info;
             const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -185,7 +195,7 @@ SDL_Renderer* create_renderer() {
         }
     }
     win.vsync_kept = false;
-    return SDL_CreateRenderer(win.window, -1, SDL_RENDERER_TARGETTEXTURE);
+    return SDL_CreateRenderer(win.window, -1, 0);
 }
 
 // The first window size: the picture's, shrunk to fit a smaller screen.
@@ -216,24 +226,90 @@ bool create_window() {
     return true;
 }
 
+std::uint32_t background_rgb() {
+    return (static_cast<std::uint32_t>(settings.background[0]) << 16) |
+           (static_cast<std::uint32_t>(settings.background[1]) << 8) | settings.background[2];
+}
+
+// The back buffer, and with a renderer the texture that shows it.
 bool create_picture() {
-    win.picture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, PICTURE_WIDTH,
-                                    PICTURE_HEIGHT);
-    if (win.picture == nullptr) return false;
-    SDL_SetTextureBlendMode(win.picture, SDL_BLENDMODE_NONE);
-    SDL_SetRenderTarget(win.renderer, win.picture);
-    SDL_SetRenderDrawColor(win.renderer, settings.background[0], settings.background[1], settings.background[2], 255);
-    SDL_RenderClear(win.renderer);
+    if (win.renderer != nullptr) {
+        win.picture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        PICTURE_WIDTH, PICTURE_HEIGHT);
+        if (win.picture == nullptr) return false;
+        SDL_SetTextureBlendMode(win.picture, SDL_BLENDMODE_NONE);
+    } else if (SDL_GetWindowSurface(win.window) == nullptr) {
+        return false;
+    }
+    win.canvas.resize(PICTURE_WIDTH, PICTURE_HEIGHT);
+    win.canvas.clear(background_rgb());
     return true;
 }
 
+// The picture shown through the window's surface. The canvas's memory is
+// wrapped, not copied, as a surface of the window surface's format where that
+// is 32-bit RGB (the same bytes: the canvas's alpha byte is then unused), so
+// an unscaled picture is a plain copy of rows and a scaled one may be
+// smoothed; any other format is converted by SDL's blitter.
+bool show_on_window_surface(const PictureView& view) {
+    SDL_Surface* target = SDL_GetWindowSurface(win.window);
+    if (target == nullptr) return false;
+    const Uint32 format = target->format->format;
+    const bool same_bytes = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+    const Uint32 wanted = same_bytes ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+    if (win.canvas_surface == nullptr || win.canvas_surface->format->format != wanted) {
+        SDL_FreeSurface(win.canvas_surface);
+        win.canvas_surface = SDL_CreateRGBSurfaceWithFormatFrom(win.canvas.pixels(), PICTURE_WIDTH, PICTURE_HEIGHT, 32,
+                                                                win.canvas.pitch_bytes(), wanted);
+        if (win.canvas_surface == nullptr) return false;
+        SDL_SetSurfaceBlendMode(win.canvas_surface, SDL_BLENDMODE_NONE);
+    }
+    win.canvas.pixels();  // completes a clear still pending
+    // The bars, then the picture.
+    const Uint32 bar = SDL_MapRGB(target->format, settings.background[0], settings.background[1], settings.background[2]);
+    const SDL_Rect bars[4] = {{0, 0, target->w, view.y},
+                              {0, view.y + view.height, target->w, target->h - view.y - view.height},
+                              {0, view.y, view.x, view.height},
+                              {view.x + view.width, view.y, target->w - view.x - view.width, view.height}};
+    for (const SDL_Rect& area : bars) {
+        if (area.w > 0 && area.h > 0) SDL_FillRect(target, &area, bar);
+    }
+    SDL_Rect shown{view.x, view.y, view.width, view.height};
+    int copied = 0;
+    if (view.width == PICTURE_WIDTH && view.height == PICTURE_HEIGHT) {
+        copied = SDL_BlitSurface(win.canvas_surface, nullptr, target, &shown);
+    } else if (view.whole_scale || !same_bytes) {
+        copied = SDL_BlitScaled(win.canvas_surface, nullptr, target, &shown);
+    } else {
+        copied = SDL_SoftStretchLinear(win.canvas_surface, nullptr, target, &shown);
+    }
+    return SDL_UpdateWindowSurface(win.window) == 0 && copied == 0;
+}
+
+// The picture shown through the renderer: uploaded, scaled by the renderer.
+bool show_with_renderer(const PictureView& view) {
+    const bool uploaded =
+        SDL_UpdateTexture(win.picture, nullptr, win.canvas.pixels(), win.canvas.pitch_bytes()) == 0;
+    SDL_SetRenderDrawBlendMode(win.renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(win.renderer, settings.background[0], settings.background[1], settings.background[2], 255);
+    SDL_RenderClear(win.renderer);
+    SDL_SetTextureScaleMode(win.picture, view.whole_scale ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    const SDL_Rect shown{view.x, view.y, view.width, view.height};
+    const int copied = SDL_RenderCopy(win.renderer, win.picture, nullptr, &shown);
+    SDL_RenderPresent(win.renderer);
+    return uploaded && copied == 0;
+}
+
 void close_window() {
+    SDL_FreeSurface(win.canvas_surface);
+    win.canvas_surface = nullptr;
     if (win.picture != nullptr) SDL_DestroyTexture(win.picture);
     if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
     if (win.window != nullptr) SDL_DestroyWindow(win.window);
     win.picture = nullptr;
     win.renderer = nullptr;
     win.window = nullptr;
+    win.canvas.resize(0, 0);
 }
 
 // Sizes for the mapping between window points and picture pixels.
@@ -244,11 +320,15 @@ struct Sizes {
 
 Sizes current_sizes() {
     Sizes sizes;
-    if (win.window == nullptr || win.renderer == nullptr) return sizes;
+    if (!win.open) return sizes;
     SDL_GetWindowSize(win.window, &sizes.window_width, &sizes.window_height);
-    // Not SDL_GetRendererOutputSize: with the picture as render target it
-    // gives the picture's size.
-    SDL_GetWindowSizeInPixels(win.window, &sizes.drawable_width, &sizes.drawable_height);
+    SDL_Surface* surface = win.renderer == nullptr ? SDL_GetWindowSurface(win.window) : nullptr;
+    if (surface != nullptr) {
+        sizes.drawable_width = surface->w;
+        sizes.drawable_height = surface->h;
+    } else {
+        SDL_GetWindowSizeInPixels(win.window, &sizes.drawable_width, &sizes.drawable_height);
+    }
     sizes.view = fit_picture(sizes.drawable_width, sizes.drawable_height, PICTURE_WIDTH, PICTURE_HEIGHT);
     return sizes;
 }
@@ -342,8 +422,19 @@ void wait_while_inactive() {
 
 }  // namespace
 
-SDL_Renderer* renderer() { return win.renderer; }
-SDL_Texture* picture() { return win.picture; }
+const char* presenter_name() {
+    SDL_RendererInfo info{};
+    if (win.renderer == nullptr) return "window surface";
+    return SDL_GetRendererInfo(win.renderer, &info) == 0 && info.name != nullptr ? info.name : "?";
+}
+bool window_open() { return win.open; }
+Canvas& canvas() { return win.canvas; }
+
+bool show_picture() {
+    if (!win.open) return false;
+    const PictureView view = current_sizes().view;
+    return win.renderer != nullptr ? show_with_renderer(view) : show_on_window_surface(view);
+}
 SDL_Window* window() { return win.window; }
 
 void window_point_to_picture(int window_x, int window_y, int* picture_x, int* picture_y) {
@@ -387,11 +478,11 @@ int init() {
     if (!display_available()) return fail("no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)");
     if (!take_instance_lock()) return fail("another copy of the game is already running");
 
-    // Our own SIGINT/SIGTERM handlers; the software renderer presents through
-    // the plain window framebuffer (0.06 ms instead of a simulated vsync).
+    // Our own SIGINT/SIGTERM handlers; the window's surface is the plain
+    // window framebuffer (0.06 ms a present instead of a simulated vsync).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!graphics_device_present()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    const bool draw_to_window_surface = wants_software_rendering();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         release_instance_lock();
         return fail("cannot start the video system", SDL_GetError());
@@ -403,7 +494,7 @@ int init() {
     const char* failure = nullptr;
     if (!create_window()) {
         failure = "cannot open the window";
-    } else if ((win.renderer = create_renderer()) == nullptr) {
+    } else if (!draw_to_window_surface && (win.renderer = create_renderer()) == nullptr) {
         failure = "cannot create a renderer";
     } else if (!create_picture()) {
         failure = "cannot create the picture buffer";
@@ -426,11 +517,13 @@ int init() {
     win.hidden = false;
     win.cursor_shown = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
     win.pacer = make_pacer(SDL_GetPerformanceFrequency(), FRAME_RATE, win.vsync_kept ? VSYNC_SLACK : 0.0);
+    win.open = true;
     return 0;
 }
 
 void end() {
     if (win.window == nullptr) return;
+    win.open = false;
     shutdown_text();
     release_pictures();
     close_sound();
@@ -442,35 +535,21 @@ void end() {
     reset_input();
 }
 
-void set_draw_target(int) {
-    if (win.renderer != nullptr) SDL_SetRenderTarget(win.renderer, win.picture);
-}
+// There is one picture to draw into, the back buffer.
+void set_draw_target(int) {}
 
 int clear_screen() {
-    if (win.renderer == nullptr) return -1;
-    SDL_SetRenderTarget(win.renderer, win.picture);
-    SDL_SetRenderDrawBlendMode(win.renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(win.renderer, settings.background[0], settings.background[1], settings.background[2], 255);
-    return SDL_RenderClear(win.renderer) == 0 ? 0 : -1;
+    if (!window_open()) return -1;
+    win.canvas.clear(background_rgb());
+    return 0;
 }
 
 int present() {
-    if (win.renderer == nullptr) return -1;
-    // The picture, scaled into the window between bars of the background colour.
-    const Sizes sizes = current_sizes();
-    SDL_SetRenderTarget(win.renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(win.renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(win.renderer, settings.background[0], settings.background[1], settings.background[2], 255);
-    SDL_RenderClear(win.renderer);
-    SDL_SetTextureScaleMode(win.picture, sizes.view.whole_scale ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    const SDL_Rect shown{sizes.view.x, sizes.view.y, sizes.view.width, sizes.view.height};
-    const int copied = SDL_RenderCopy(win.renderer, win.picture, nullptr, &shown);
-    SDL_RenderPresent(win.renderer);
-    SDL_SetRenderTarget(win.renderer, win.picture);
-
+    if (!win.open) return -1;
+    const bool shown = show_picture();
     // Then wait until the next frame is due.
     wait_until(next_frame_deadline(win.pacer, SDL_GetPerformanceCounter()));
-    return copied == 0 ? 0 : -1;
+    return shown ? 0 : -1;
 }
 
 int process_messages() {

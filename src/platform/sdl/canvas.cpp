@@ -1,0 +1,478 @@
+#include "platform/sdl/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace sdl_backend {
+
+namespace {
+
+constexpr int MAX_CACHED_RADIUS = 1024;  // half-width tables kept for discs up to this radius
+constexpr int ALIGN_FROM_PIXELS = 128;   // spans this long are blended on whole cache lines
+
+using Wide = __int128;  // products of picture sizes and far-off coordinates
+
+std::uint32_t blend_pixel(std::uint32_t destination, std::uint32_t source, std::uint32_t alpha) {
+    const std::uint32_t rest = 255 - alpha;
+    const std::uint32_t r = div255(((source >> 16) & 0xFF) * alpha + ((destination >> 16) & 0xFF) * rest);
+    const std::uint32_t g = div255(((source >> 8) & 0xFF) * alpha + ((destination >> 8) & 0xFF) * rest);
+    const std::uint32_t b = div255((source & 0xFF) * alpha + (destination & 0xFF) * rest);
+    return OPAQUE_ALPHA | (r << 16) | (g << 8) | b;
+}
+
+// One colour at one opacity, made ready for the blending loops once per draw:
+// each channel widened to 16 bits, the result is destination times
+// (255 - a) plus source times a, divided by 255 with rounding as div255()
+// does: with t = x + 128, (t + (t >> 8)) >> 8 is the high half of t * 257.
+// The alpha lane is given a source of 255, so it stays 255.
+struct Tint {
+    std::uint32_t rgb = 0;
+    std::uint32_t alpha = 255;
+    alignas(64) std::uint16_t source[32] = {};  // source times a, plus 128: B, G, R, A for eight pixels
+    alignas(64) std::uint16_t rest[32] = {};    // 255 - a in every lane
+};
+
+Tint make_tint(std::uint32_t rgb, std::uint32_t alpha) {
+    Tint tint;
+    tint.rgb = rgb & 0xFFFFFF;
+    tint.alpha = alpha;
+    const std::uint32_t channels[4] = {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF, 255};
+    for (int lane = 0; lane < 32; ++lane) {
+        tint.source[lane] = static_cast<std::uint16_t>(channels[lane % 4] * alpha + 128);
+        tint.rest[lane] = static_cast<std::uint16_t>(255 - alpha);
+    }
+    return tint;
+}
+
+// A run of pixels in one row.
+struct Span {
+    std::uint32_t* start;
+    int count;
+};
+
+// Each loop blends the tint over a list of spans (every row of a rectangle,
+// both halves of every row of a disc), so that a draw chooses its loop and
+// loads its constants once, not once a row.
+
+void blend_spans_scalar(const Span* spans, int n, const Tint& tint) {
+    for (int s = 0; s < n; ++s)
+        for (int i = 0; i < spans[s].count; ++i)
+            spans[s].start[i] = blend_pixel(spans[s].start[i], tint.rgb, tint.alpha);
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time, the last few one by one.
+void blend_spans_sse2(const Span* spans, int n, const Tint& tint) {
+    const __m128i source = _mm_load_si128(reinterpret_cast<const __m128i*>(tint.source));
+    const __m128i rest = _mm_load_si128(reinterpret_cast<const __m128i*>(tint.rest));
+    const __m128i by257 = _mm_set1_epi16(257);
+    const __m128i zero = _mm_setzero_si128();
+    const auto mix = [&](__m128i channels) {
+        return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(channels, rest), source), by257);
+    };
+    for (int s = 0; s < n; ++s) {
+        std::uint32_t* row = spans[s].start;
+        const int count = spans[s].count;
+        int i = 0;
+        for (; i + 4 <= count; i += 4) {
+            __m128i* at = reinterpret_cast<__m128i*>(row + i);
+            const __m128i four = _mm_loadu_si128(at);
+            _mm_storeu_si128(at, _mm_packus_epi16(mix(_mm_unpacklo_epi8(four, zero)), mix(_mm_unpackhi_epi8(four, zero))));
+        }
+        for (; i < count; ++i) row[i] = blend_pixel(row[i], tint.rgb, tint.alpha);
+    }
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VARNHOLT_X86 1
+
+__attribute__((target("avx2"), always_inline)) inline __m256i blend_eight(__m256i eight, __m256i rest, __m256i source) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i by257 = _mm256_set1_epi16(257);
+    // Unpacking and packing both work within 128-bit halves, so the pixels
+    // come back in their order.
+    const __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(eight, zero), rest), source);
+    const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(eight, zero), rest), source);
+    return _mm256_packus_epi16(_mm256_mulhi_epu16(low, by257), _mm256_mulhi_epu16(high, by257));
+}
+
+// Eight pixels at a time; the last one to seven through masked loads and
+// stores, which never touch the pixels past the span.
+__attribute__((target("avx2"))) void blend_spans_avx2(const Span* spans, int n, const Tint& tint) {
+    const __m256i source = _mm256_load_si256(reinterpret_cast<const __m256i*>(tint.source));
+    const __m256i rest = _mm256_load_si256(reinterpret_cast<const __m256i*>(tint.rest));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int s = 0; s < n; ++s) {
+        std::uint32_t* row = spans[s].start;
+        const int count = spans[s].count;
+        int i = 0;
+        for (; i + 8 <= count; i += 8) {
+            __m256i* at = reinterpret_cast<__m256i*>(row + i);
+            _mm256_storeu_si256(at, blend_eight(_mm256_loadu_si256(at), rest, source));
+        }
+        if (i < count) {
+            const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+            int* at = reinterpret_cast<int*>(row + i);
+            _mm256_maskstore_epi32(at, mask, blend_eight(_mm256_maskload_epi32(at, mask), rest, source));
+        }
+    }
+}
+
+__attribute__((target("avx512bw"), always_inline)) inline __m512i blend_sixteen(__m512i sixteen, __m512i rest,
+                                                                             __m512i source) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i by257 = _mm512_set1_epi16(257);
+    const __m512i low = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(sixteen, zero), rest), source);
+    const __m512i high = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(sixteen, zero), rest), source);
+    return _mm512_packus_epi16(_mm512_mulhi_epu16(low, by257), _mm512_mulhi_epu16(high, by257));
+}
+
+// Sixteen pixels at a time, the last ones through a write mask, which never
+// touches the pixels past the span. A long span first goes up to a 64-byte
+// line with a masked step, so that its loads and stores each touch one line
+// (measured: 0.59 -> 0.55 ms for the ranking board's letterbox; on the short
+// rows of small discs the extra step costs more than it saves).
+__attribute__((target("avx512bw"))) void blend_spans_avx512(const Span* spans, int n, const Tint& tint) {
+    const __m512i source = _mm512_load_si512(tint.source);
+    const __m512i rest = _mm512_load_si512(tint.rest);
+    for (int s = 0; s < n; ++s) {
+        std::uint32_t* row = spans[s].start;
+        int count = spans[s].count;
+        const int to_line = static_cast<int>((64 - reinterpret_cast<std::uintptr_t>(row) % 64) % 64 / 4);
+        if (count >= ALIGN_FROM_PIXELS && to_line > 0) {
+            const int head = std::min(to_line, count);
+            const __mmask16 mask = static_cast<__mmask16>((1u << head) - 1);
+            _mm512_mask_storeu_epi32(row, mask, blend_sixteen(_mm512_maskz_loadu_epi32(mask, row), rest, source));
+            row += head;
+            count -= head;
+        }
+        int i = 0;
+        for (; i + 16 <= count; i += 16) {
+            void* at = row + i;
+            _mm512_storeu_si512(at, blend_sixteen(_mm512_loadu_si512(at), rest, source));
+        }
+        if (i < count) {
+            const __mmask16 mask = static_cast<__mmask16>((1u << (count - i)) - 1);
+            void* at = row + i;
+            _mm512_mask_storeu_epi32(at, mask, blend_sixteen(_mm512_maskz_loadu_epi32(mask, at), rest, source));
+        }
+    }
+}
+#endif
+
+bool supported(BlendLoop loop) {
+    switch (loop) {
+    case BlendLoop::SCALAR:
+        return true;
+#if defined(__SSE2__)
+    case BlendLoop::SSE2:
+        return true;
+#endif
+#if defined(VARNHOLT_X86)
+    case BlendLoop::AVX2:
+        return __builtin_cpu_supports("avx2");
+    case BlendLoop::AVX512:
+        return __builtin_cpu_supports("avx512bw");
+#endif
+    default:
+        return false;
+    }
+}
+
+BlendLoop widest_loop() {
+    for (BlendLoop loop : {BlendLoop::AVX512, BlendLoop::AVX2, BlendLoop::SSE2})
+        if (supported(loop)) return loop;
+    return BlendLoop::SCALAR;
+}
+
+BlendLoop blend_loop = widest_loop();
+
+void blend_spans(const Span* spans, int n, const Tint& tint) {
+    switch (blend_loop) {
+#if defined(VARNHOLT_X86)
+    case BlendLoop::AVX512:
+        blend_spans_avx512(spans, n, tint);
+        return;
+    case BlendLoop::AVX2:
+        blend_spans_avx2(spans, n, tint);
+        return;
+#endif
+#if defined(__SSE2__)
+    case BlendLoop::SSE2:
+        blend_spans_sse2(spans, n, tint);
+        return;
+#endif
+    default:
+        blend_spans_scalar(spans, n, tint);
+        return;
+    }
+}
+
+// `count` pixels of one value. Written out with SSE2 stores: std::fill of
+// 32-bit values is not vectorised at -O2 and took twice as long.
+void fill_span(std::uint32_t* row, std::size_t count, std::uint32_t pixel) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), four);
+#endif
+    for (; i < count; ++i) row[i] = pixel;
+}
+
+// Copies pixels of a picture, made opaque.
+void copy_span(std::uint32_t* to, const std::uint32_t* from, std::size_t count, bool opaque) {
+    if (opaque) {
+        std::memcpy(to, from, count * sizeof(std::uint32_t));
+        return;
+    }
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(OPAQUE_ALPHA));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_or_si128(four, alpha));
+    }
+#endif
+    for (; i < count; ++i) to[i] = from[i] | OPAQUE_ALPHA;
+}
+
+// The tint over every span: a plain colour at full opacity, else blended.
+void paint_spans(const std::vector<Span>& spans, const Tint& tint) {
+    if (tint.alpha == 0 || spans.empty()) return;
+    if (tint.alpha == 255) {
+        for (const Span& span : spans) fill_span(span.start, static_cast<std::size_t>(span.count), OPAQUE_ALPHA | tint.rgb);
+    } else {
+        blend_spans(spans.data(), static_cast<int>(spans.size()), tint);
+    }
+}
+
+// The spans of the draw being made; kept to spare an allocation a draw.
+std::vector<Span>& span_list() {
+    static std::vector<Span> spans;
+    spans.clear();
+    return spans;
+}
+
+// Row dy of a disc covers |dx| <= half; its outline only |dx| > inner.
+struct DiscRow {
+    int half;
+    int inner;
+};
+
+// The rows of a disc, -radius..radius, computed once per radius and kept.
+const std::vector<DiscRow>& disc_rows(int radius, bool outline, std::vector<DiscRow>* scratch) {
+    static std::vector<std::vector<DiscRow>> kept[2];
+    std::vector<std::vector<DiscRow>>& table = kept[outline ? 1 : 0];
+    const bool keep = radius <= MAX_CACHED_RADIUS;
+    if (keep && static_cast<std::size_t>(radius) < table.size() && !table[radius].empty()) return table[radius];
+    std::vector<DiscRow> rows(static_cast<std::size_t>(2) * radius + 1);
+    for (int dy = -radius; dy <= radius; ++dy) {
+        DiscRow& row = rows[dy + radius];
+        row.half = disc_half_width(radius, dy);
+        row.inner = -1;
+        if (outline) row.inner = std::min({disc_half_width(radius, dy - 1), disc_half_width(radius, dy + 1), row.half - 1});
+    }
+    if (!keep) {
+        *scratch = std::move(rows);
+        return *scratch;
+    }
+    if (table.size() <= static_cast<std::size_t>(radius)) table.resize(radius + 1);
+    table[radius] = std::move(rows);
+    return table[radius];
+}
+
+// For each visible column 0..count-1 of a draw that starts at `first` (the
+// first visible canvas column) over a rectangle starting at `start` and
+// `length` pixels long, the source column among `source_length`: the one
+// whose extent holds the centre of the destination pixel. Mirrored when
+// `mirror` is set.
+void sample_positions(std::int64_t start, std::int64_t length, int source_length, bool mirror, int first, int count,
+                      std::vector<int>* out) {
+    out->resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const Wide offset = static_cast<Wide>(first + i) - start;
+        int source = static_cast<int>(((2 * offset + 1) * source_length) / (2 * static_cast<Wide>(length)));
+        source = std::clamp(source, 0, source_length - 1);
+        (*out)[static_cast<std::size_t>(i)] = mirror ? source_length - 1 - source : source;
+    }
+}
+
+}  // namespace
+
+bool use_blend_loop(BlendLoop loop) {
+    if (!supported(loop)) return false;
+    blend_loop = loop;
+    return true;
+}
+
+int disc_half_width(int radius, int dy) {
+    const std::int64_t left = static_cast<std::int64_t>(radius) * radius - static_cast<std::int64_t>(dy) * dy;
+    if (left < 0) return -1;
+    auto half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(left)));
+    while (half * half > left) --half;
+    while ((half + 1) * (half + 1) <= left) ++half;
+    return static_cast<int>(half);
+}
+
+void Canvas::resize(int width, int height) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    pixels_.assign(static_cast<std::size_t>(width_) * height_, OPAQUE_ALPHA);
+    pending_.assign(static_cast<std::size_t>(height_), 0);
+    pending_rows_ = 0;
+}
+
+void Canvas::clear(std::uint32_t rgb) {
+    clear_pixel_ = OPAQUE_ALPHA | (rgb & 0xFFFFFF);
+    std::fill(pending_.begin(), pending_.end(), 1);
+    pending_rows_ = height_;
+}
+
+void Canvas::settle(int y0, int y1, int x0, int x1) {
+    if (pending_rows_ == 0) return;
+    for (int y = y0; y < y1; ++y) {
+        if (pending_[y] == 0) continue;
+        std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
+        if (x0 < x1) {
+            fill_span(row, static_cast<std::size_t>(x0), clear_pixel_);
+            fill_span(row + x1, static_cast<std::size_t>(width_ - x1), clear_pixel_);
+        } else {
+            fill_span(row, static_cast<std::size_t>(width_), clear_pixel_);
+        }
+        pending_[y] = 0;
+        --pending_rows_;
+    }
+}
+
+std::uint32_t* Canvas::pixels() {
+    settle(0, height_, 0, 0);
+    return pixels_.data();
+}
+
+void Canvas::fill(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::uint32_t rgb,
+                  std::uint8_t alpha) {
+    x0 = std::max<std::int64_t>(x0, 0);
+    y0 = std::max<std::int64_t>(y0, 0);
+    x1 = std::min<std::int64_t>(x1, width_);
+    y1 = std::min<std::int64_t>(y1, height_);
+    if (x0 >= x1 || y0 >= y1 || alpha == 0) return;
+    if (alpha == 255) {
+        settle(static_cast<int>(y0), static_cast<int>(y1), static_cast<int>(x0), static_cast<int>(x1));
+    } else {
+        settle(static_cast<int>(y0), static_cast<int>(y1), 0, 0);
+    }
+    std::vector<Span>& spans = span_list();
+    for (std::int64_t y = y0; y < y1; ++y) spans.push_back({pixels_.data() + y * width_ + x0, static_cast<int>(x1 - x0)});
+    paint_spans(spans, make_tint(rgb, alpha));
+}
+
+void Canvas::disc(std::int64_t cx, std::int64_t cy, int radius, bool outline, std::uint32_t rgb, std::uint8_t alpha) {
+    if (radius < 0 || alpha == 0) return;
+    if (cx + radius < 0 || cy + radius < 0 || cx - radius >= width_ || cy - radius >= height_) return;
+    std::vector<DiscRow> scratch;
+    const std::vector<DiscRow>& rows = disc_rows(radius, outline, &scratch);
+    settle(static_cast<int>(std::max<std::int64_t>(cy - radius, 0)),
+           static_cast<int>(std::min<std::int64_t>(cy + radius + 1, height_)), 0, 0);
+    std::vector<Span>& spans = span_list();
+    // One span of row y, x0..x1-1, cut to the canvas.
+    const auto span = [&](std::int64_t y, std::int64_t x0, std::int64_t x1) {
+        x0 = std::max<std::int64_t>(x0, 0);
+        x1 = std::min<std::int64_t>(x1, width_);
+        if (x0 < x1) spans.push_back({pixels_.data() + y * width_ + x0, static_cast<int>(x1 - x0)});
+    };
+    const std::int64_t first = std::max<std::int64_t>(-radius, -cy);
+    const std::int64_t last = std::min<std::int64_t>(radius, height_ - 1 - cy);
+    for (std::int64_t dy = first; dy <= last; ++dy) {
+        const DiscRow& row = rows[static_cast<std::size_t>(dy + radius)];
+        const std::int64_t y = cy + dy;
+        if (row.inner < 0) {
+            span(y, cx - row.half, cx + row.half + 1);
+        } else {
+            span(y, cx - row.half, cx - row.inner);
+            span(y, cx + row.inner + 1, cx + row.half + 1);
+        }
+    }
+    paint_spans(spans, make_tint(rgb, alpha));
+}
+
+void Canvas::image(const Image& source, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                   bool use_alpha, std::uint8_t alpha) {
+    if (source.width <= 0 || source.height <= 0 || alpha == 0 || x1 == x2 || y1 == y2) return;
+    const bool mirror_x = x2 < x1;
+    const bool mirror_y = y2 < y1;
+    if (mirror_x) std::swap(x1, x2);
+    if (mirror_y) std::swap(y1, y2);
+    const int left = static_cast<int>(std::max<std::int64_t>(x1, 0));
+    const int top = static_cast<int>(std::max<std::int64_t>(y1, 0));
+    const int right = static_cast<int>(std::min<std::int64_t>(x2, width_));
+    const int bottom = static_cast<int>(std::min<std::int64_t>(y2, height_));
+    if (left >= right || top >= bottom) return;
+    const bool plain = !use_alpha || source.opaque;
+    const bool unscaled = x2 - x1 == source.width && y2 - y1 == source.height && !mirror_x && !mirror_y;
+    if (plain && alpha == 255) {
+        settle(top, bottom, left, right);
+    } else {
+        settle(top, bottom, 0, 0);
+    }
+
+    if (plain && alpha == 255 && unscaled) {  // a straight copy, row by row
+        for (int y = top; y < bottom; ++y) {
+            const std::uint32_t* from = source.pixels.data() + (y - y1) * source.width + (left - x1);
+            copy_span(pixels_.data() + static_cast<std::size_t>(y) * width_ + left, from,
+                      static_cast<std::size_t>(right - left), source.opaque);
+        }
+        return;
+    }
+
+    std::vector<int> columns;
+    std::vector<int> rows;
+    sample_positions(x1, x2 - x1, source.width, mirror_x, left, right - left, &columns);
+    sample_positions(y1, y2 - y1, source.height, mirror_y, top, bottom - top, &rows);
+    for (int y = top; y < bottom; ++y) {
+        const std::uint32_t* from = source.pixels.data() + static_cast<std::size_t>(rows[y - top]) * source.width;
+        std::uint32_t* to = pixels_.data() + static_cast<std::size_t>(y) * width_;
+        for (int x = left; x < right; ++x) {
+            const std::uint32_t pixel = from[columns[x - left]];
+            std::uint32_t opacity = plain ? 255 : pixel >> 24;
+            if (alpha != 255) opacity = div255(opacity * alpha);
+            if (opacity == 255) {
+                to[x] = pixel | OPAQUE_ALPHA;
+            } else if (opacity != 0) {
+                to[x] = blend_pixel(to[x], pixel, opacity);
+            }
+        }
+    }
+}
+
+void Canvas::mask(const Mask& ink, std::int64_t x, std::int64_t y, std::uint32_t rgb, std::uint8_t alpha) {
+    if (ink.width <= 0 || ink.height <= 0 || alpha == 0) return;
+    const std::int64_t left = std::max<std::int64_t>(x, 0);
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right = std::min<std::int64_t>(x + ink.width, width_);
+    const std::int64_t bottom = std::min<std::int64_t>(y + ink.height, height_);
+    if (left >= right || top >= bottom) return;
+    settle(static_cast<int>(top), static_cast<int>(bottom), 0, 0);
+    const std::uint32_t solid = OPAQUE_ALPHA | (rgb & 0xFFFFFF);
+    for (std::int64_t row = top; row < bottom; ++row) {
+        const std::uint8_t* cover = ink.coverage.data() + (row - y) * ink.width + (left - x);
+        std::uint32_t* to = pixels_.data() + row * width_ + left;
+        for (std::int64_t i = 0; i < right - left; ++i) {
+            std::uint32_t opacity = cover[i];
+            if (opacity == 0) continue;
+            if (alpha != 255) opacity = div255(opacity * alpha);
+            if (opacity == 255) {
+                to[i] = solid;
+            } else if (opacity != 0) {
+                to[i] = blend_pixel(to[i], rgb, opacity);
+            }
+        }
+    }
+}
+
+}  // namespace sdl_backend

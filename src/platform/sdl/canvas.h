@@ -1,0 +1,106 @@
+// The game's picture in our own memory, and every way of drawing into it.
+//
+// The 950 by 600 back buffer is a plain array of 32-bit pixels that the
+// backend draws into with its own loops and hands to the renderer once per
+// present. Drawing shapes through the renderer cost several nanoseconds a
+// blended pixel in SDL's software renderer (the ranking board's letterbox
+// alone blends one and a half million pixels a frame); here a blended span
+// is a few SSE2 instructions per four pixels.
+//
+// Pure arithmetic on memory, no SDL: the drawing rules can be tested alone.
+//
+// Pixels are 0xAARRGGBB with alpha always 255 on the canvas (the renderer's
+// ARGB8888). Blending at opacity a (0..255) gives each channel
+//     out = round((source * a + destination * (255 - a)) / 255)
+// exactly, the same for rectangles, discs, pictures and text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sdl_backend {
+
+constexpr std::uint32_t OPAQUE_ALPHA = 0xFF000000u;
+
+// round(x / 255) for 0 <= x <= 65535, without a division.
+inline std::uint32_t div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// A picture held in memory: ARGB8888 with straight (not premultiplied) alpha.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    bool opaque = false;  // every alpha is 255: drawn as a plain copy
+};
+
+// Text rendered once: the ink's coverage, 0..255 per pixel, drawn in any
+// colour.
+struct Mask {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> coverage;
+};
+
+class Canvas {
+public:
+    void resize(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The pixels as drawn so far, row after row.
+    std::uint32_t* pixels();
+    int pitch_bytes() const { return width_ * 4; }
+
+    // Every pixel becomes rgb (0x00RRGGBB). The rows are filled when they are
+    // first drawn into or read, and only where that draw does not cover them
+    // with opaque pixels: the field picture of a stage then costs no clear.
+    void clear(std::uint32_t rgb);
+
+    // Fills the pixels x0..x1-1, y0..y1-1, cut to the canvas, with rgb at
+    // opacity alpha (255: plain colour; 0: nothing). Any 64-bit corners, in
+    // this order (an empty or reversed range fills nothing).
+    void fill(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::uint32_t rgb,
+              std::uint8_t alpha);
+
+    // A disc centred at (cx, cy): the pixels whose centre lies within
+    // radius. The outline keeps only the disc's pixels that have a
+    // 4-neighbour outside it.
+    void disc(std::int64_t cx, std::int64_t cy, int radius, bool outline, std::uint32_t rgb, std::uint8_t alpha);
+
+    // Draws `image` over x1..x2-1, y1..y2-1, stretched with nearest sampling;
+    // x2 < x1 (or y2 < y1) mirrors it. Each pixel's own alpha counts when
+    // use_alpha is true; alpha is the opacity of the whole draw.
+    void image(const Image& image, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+               bool use_alpha, std::uint8_t alpha);
+
+    // Draws a text mask with its top-left corner at (x, y) in rgb at opacity
+    // alpha.
+    void mask(const Mask& mask, std::int64_t x, std::int64_t y, std::uint32_t rgb, std::uint8_t alpha);
+
+private:
+    // Completes the clear of rows y0..y1-1 outside the columns x0..x1-1, which
+    // the draw about to happen covers with opaque pixels (x0 == x1: none).
+    void settle(int y0, int y1, int x0, int x1);
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint8_t> pending_;  // per row: still to be cleared
+    int pending_rows_ = 0;
+    std::uint32_t clear_pixel_ = OPAQUE_ALPHA;
+};
+
+// The loops that blend one colour over a span of pixels: the widest one
+// this processor runs is used. Tests choose each in turn; false when this
+// processor cannot run it.
+enum class BlendLoop { SCALAR, SSE2, AVX2, AVX512 };
+bool use_blend_loop(BlendLoop loop);
+
+// The largest dx with dx² + dy² <= radius², or -1 when row dy lies outside
+// the disc.
+int disc_half_width(int radius, int dy);
+
+}  // namespace sdl_backend

@@ -1,0 +1,156 @@
+// The back buffer's drawing loops on small canvases: every blend exact in
+// each vector width, spans that never pass their ends, and a clear that is
+// completed wherever a draw leaves pixels uncovered.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/sdl/canvas.h"
+
+namespace {
+
+using sdl_backend::BlendLoop;
+using sdl_backend::Canvas;
+
+// round((source * a + destination * (255 - a)) / 255) in each channel (a
+// sum over 255 never lies half-way between two whole numbers).
+std::uint32_t blended(std::uint32_t destination, std::uint32_t source, std::uint32_t alpha) {
+    std::uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const std::uint32_t sum = (source >> shift & 0xFF) * alpha + (destination >> shift & 0xFF) * (255 - alpha);
+        out |= (2 * sum + 255) / 510 << shift;
+    }
+    return out;
+}
+
+void use_widest_loop() {
+    for (BlendLoop loop : {BlendLoop::AVX512, BlendLoop::AVX2, BlendLoop::SSE2, BlendLoop::SCALAR})
+        if (sdl_backend::use_blend_loop(loop)) return;
+}
+
+class EachBlendLoop : public ::testing::TestWithParam<BlendLoop> {
+protected:
+    void SetUp() override {
+        if (!sdl_backend::use_blend_loop(GetParam())) GTEST_SKIP() << "this processor cannot run that loop";
+    }
+    void TearDown() override { use_widest_loop(); }
+};
+
+TEST_P(EachBlendLoop, EveryOpacityColourAndBackgroundBlendsExactly) {
+    constexpr int WIDTH = 263;  // not a multiple of any vector width: the tails run too
+    Canvas canvas;
+    canvas.resize(WIDTH, 1);
+    std::uint32_t background[WIDTH];
+    for (int x = 0; x < WIDTH; ++x) {
+        const std::uint32_t d = static_cast<std::uint32_t>(x) & 0xFF;
+        background[x] = 0xFF000000u | ((d * 91 & 0xFF) << 16) | ((255 - d) << 8) | d;
+    }
+    for (std::uint32_t alpha = 1; alpha <= 254; ++alpha) {
+        for (std::uint32_t s = 0; s <= 255; s += 3) {  // 0 and 255 included
+            const std::uint32_t rgb = (s << 16) | ((255 - s) << 8) | (s ^ 0x5A);
+            std::copy(background, background + WIDTH, canvas.pixels());
+            canvas.fill(0, 0, WIDTH, 1, rgb, static_cast<std::uint8_t>(alpha));
+            const std::uint32_t* row = canvas.pixels();
+            for (int x = 0; x < WIDTH; ++x) {
+                ASSERT_EQ(row[x], blended(background[x], rgb, alpha))
+                    << "opacity " << alpha << ", colour " << std::hex << rgb << " over " << background[x];
+            }
+        }
+    }
+}
+
+TEST_P(EachBlendLoop, BlendedSpansChangeOnlyTheirOwnPixels) {
+    constexpr std::uint32_t BACKGROUND = 0xFF204060u;
+    Canvas canvas;
+    canvas.resize(64, 3);
+    for (int left = 0; left < 20; ++left) {
+        for (int length = 0; length <= 40; ++length) {
+            std::fill(canvas.pixels(), canvas.pixels() + 64 * 3, BACKGROUND);
+            canvas.fill(left, 1, left + length, 2, 0xFFFFFF, 100);
+            const std::uint32_t* pixels = canvas.pixels();
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < 64; ++x) {
+                    const bool inside = y == 1 && x >= left && x < left + length;
+                    ASSERT_EQ(pixels[y * 64 + x], inside ? blended(BACKGROUND, 0xFFFFFF, 100) : BACKGROUND)
+                        << "span " << left << " + " << length << ", pixel " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+std::string loop_name(const ::testing::TestParamInfo<BlendLoop>& info) {
+    static const char* const names[] = {"Scalar", "SSE2", "AVX2", "AVX512"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Canvas, EachBlendLoop,
+                         ::testing::Values(BlendLoop::SCALAR, BlendLoop::SSE2, BlendLoop::AVX2, BlendLoop::AVX512),
+                         loop_name);
+
+// Rows of a 10 by 2 canvas as text: one letter per pixel.
+std::string rows_of(Canvas& canvas, const std::map<std::uint32_t, char>& letters) {
+    std::string out;
+    const std::uint32_t* pixels = canvas.pixels();
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            auto found = letters.find(pixels[y * canvas.width() + x]);
+            out += found != letters.end() ? found->second : '?';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+TEST(CanvasClear, PixelsADrawLeavesUncoveredShowTheClearColour) {
+    constexpr std::uint32_t RED = 0xFF0000, BLUE = 0x0000FF;
+    const std::uint32_t half = blended(0xFF000000u | RED, 0xFFFFFF, 128);
+    const std::map<std::uint32_t, char> letters = {{0xFF000000u | RED, 'r'}, {0xFF000000u | BLUE, 'b'}, {half, 'h'},
+                                                   {0xFF00FF00u, 'g'}, {0xFF000000u, 'k'}};
+    Canvas canvas;
+    canvas.resize(10, 2);
+    sdl_backend::Image picture;
+    picture.width = 4;
+    picture.height = 1;
+    picture.pixels = {0xFF0000FFu, 0xFF00FF00u, 0xFF00FF00u, 0xFF000000u};
+    picture.opaque = true;
+
+    canvas.clear(RED);
+    canvas.image(picture, 3, 0, 7, 1, true, 255);        // an opaque picture over part of row 0
+    canvas.image(picture, 9, 1, 5, 2, true, 255);        // mirrored, over part of row 1
+    EXPECT_EQ(rows_of(canvas, letters), "rrrbggkrrr\n"
+                                        "rrrrrkggbr\n");
+
+    canvas.clear(RED);
+    canvas.fill(2, 0, 8, 1, BLUE, 255);                  // an opaque fill covers part of row 0
+    canvas.fill(0, 1, 5, 2, 0xFFFFFF, 128);              // a blend over the still pending row 1
+    EXPECT_EQ(rows_of(canvas, letters), "rrbbbbbbrr\n"
+                                        "hhhhhrrrrr\n");
+}
+
+TEST(CanvasMask, TextInkTakesItsCoverageTimesTheOpacity) {
+    Canvas canvas;
+    canvas.resize(4, 1);
+    canvas.clear(0);
+    sdl_backend::Mask ink;
+    ink.width = 4;
+    ink.height = 1;
+    ink.coverage = {0, 255, 128, 255};
+    canvas.mask(ink, 0, 0, 0xFFFFFF, 255);
+    const std::uint32_t* row = canvas.pixels();
+    EXPECT_EQ(row[0], 0xFF000000u);
+    EXPECT_EQ(row[1], 0xFFFFFFFFu);
+    EXPECT_EQ(row[2], blended(0xFF000000u, 0xFFFFFF, 128));
+    canvas.clear(0);
+    canvas.mask(ink, -1, 0, 0xFFFFFF, 128);  // half off the canvas, at half opacity
+    row = canvas.pixels();
+    EXPECT_EQ(row[0], blended(0xFF000000u, 0xFFFFFF, 128));
+    EXPECT_EQ(row[1], blended(0xFF000000u, 0xFFFFFF, sdl_backend::div255(128 * 128)));
+    EXPECT_EQ(row[2], blended(0xFF000000u, 0xFFFFFF, 128));
+    EXPECT_EQ(row[3], 0xFF000000u);
+}
+
+}  // namespace
