@@ -151,6 +151,19 @@ TEST(CanvasMask, TextInkTakesItsCoverageTimesTheOpacity) {
     EXPECT_EQ(row[1], blended(0xFF000000u, 0xFFFFFF, sdl_backend::div255(128 * 128)));
     EXPECT_EQ(row[2], blended(0xFF000000u, 0xFFFFFF, 128));
     EXPECT_EQ(row[3], 0xFF000000u);
+
+    // A long line of text: empty stretches and ink anywhere between them.
+    canvas.resize(30, 1);
+    canvas.clear(0);
+    ink.width = 21;
+    ink.coverage.assign(21, 0);
+    for (int at : {0, 7, 8, 15, 16, 20}) ink.coverage[at] = 255;
+    canvas.mask(ink, 3, 0, 0xFFFFFF, 255);
+    row = canvas.pixels();
+    for (int x = 0; x < 30; ++x) {
+        const bool inked = x >= 3 && x < 24 && ink.coverage[x - 3] != 0;
+        EXPECT_EQ(row[x], inked ? 0xFFFFFFFFu : 0xFF000000u) << "pixel " << x;
+    }
 }
 
 }  // namespace

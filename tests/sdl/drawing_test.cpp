@@ -1,5 +1,5 @@
 // Shapes, blending and pictures in the picture buffer, read back pixel by
-// pixel (dummy video, software renderer).
+// pixel (dummy video).
 #include <SDL.h>
 #include <SDL_image.h>
 

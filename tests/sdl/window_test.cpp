@@ -269,8 +269,8 @@ TEST_F(WindowInput, MousePositionIsInPicturePixelsOutsideThePictureOverTheBars) 
     EXPECT_EQ(y, 599);
 }
 
-// The window's own pixels after a present (the software renderer draws
-// straight into the window surface).
+// The window's own pixels after a present (headless, the picture is copied
+// straight into the window's surface).
 Uint32 window_pixel(int x, int y) {
     SDL_Surface* surface = SDL_GetWindowSurface(sdl_backend::window());
     const Uint32 raw = *reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * 4);

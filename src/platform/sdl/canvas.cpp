@@ -462,7 +462,17 @@ void Canvas::mask(const Mask& ink, std::int64_t x, std::int64_t y, std::uint32_t
     for (std::int64_t row = top; row < bottom; ++row) {
         const std::uint8_t* cover = ink.coverage.data() + (row - y) * ink.width + (left - x);
         std::uint32_t* to = pixels_.data() + row * width_ + left;
-        for (std::int64_t i = 0; i < right - left; ++i) {
+        const std::int64_t count = right - left;
+        for (std::int64_t i = 0; i < count; ++i) {
+            // Most of a text's box is empty: eight pixels of no ink at once.
+            if ((i & 7) == 0 && i + 8 <= count) {
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, cover + i, sizeof eight);
+                if (eight == 0) {
+                    i += 7;
+                    continue;
+                }
+            }
             std::uint32_t opacity = cover[i];
             if (opacity == 0) continue;
             if (alpha != 255) opacity = div255(opacity * alpha);

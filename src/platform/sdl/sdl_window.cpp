@@ -231,8 +231,10 @@ std::uint32_t background_rgb() {
            (static_cast<std::uint32_t>(settings.background[1]) << 8) | settings.background[2];
 }
 
-// The back buffer, and with a renderer the texture that shows it.
-bool create_picture() {
+// The back buffer, and what shows it: a renderer and its texture, or where
+// none can be made (or none is wanted), the window's surface.
+bool create_picture(bool draw_to_window_surface) {
+    if (!draw_to_window_surface) win.renderer = create_renderer();
     if (win.renderer != nullptr) {
         win.picture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                         PICTURE_WIDTH, PICTURE_HEIGHT);
@@ -494,9 +496,7 @@ int init() {
     const char* failure = nullptr;
     if (!create_window()) {
         failure = "cannot open the window";
-    } else if (!draw_to_window_surface && (win.renderer = create_renderer()) == nullptr) {
-        failure = "cannot create a renderer";
-    } else if (!create_picture()) {
+    } else if (!create_picture(draw_to_window_surface)) {
         failure = "cannot create the picture buffer";
     }
     if (failure != nullptr) {
