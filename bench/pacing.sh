@@ -1,10 +1,9 @@
 #!/bin/sh
 # Frame pacing figures: the game's frame loop in a real window under Xvfb,
-# vsync off, then the same with a simulated 144 Hz display; each as the game
-# shows its picture there (no graphics device: through the window's surface)
-# and through an OpenGL renderer (Mesa's llvmpipe). Vsync is kept only on a
-# display that reports about 60 Hz and passes the backend's calibration,
-# never under Xvfb.
+# vsync off, then the same with a simulated 144 Hz display; each shown as the
+# game shows its picture there (without a graphics device: through the
+# window's surface). Vsync is kept only on a display that reports about 60 Hz
+# and passes the backend's calibration, never under Xvfb.
 #   bench/pacing.sh [build folder, default build-bench]
 set -eu
 cd "$(dirname "$0")/.."
@@ -25,6 +24,5 @@ export SDL_RENDER_VSYNC=0 SDL_AUDIODRIVER=dummy
 status=0
 for display in display 144hz; do
   "$build/bench/frame_pacing" "$display" || status=1
-  SDL_RENDER_DRIVER=opengl "$build/bench/frame_pacing" "$display" || status=1
 done
 exit $status
