@@ -101,7 +101,8 @@ TEST_F(PictureDrawing, DiscsCoverExactlyThePixelsWhoseCentreLiesWithinTheRadius)
         {475, 300, 0}, {475, 300, 1}, {475, 300, 2}, {475, 300, 3}, {475, 300, 4}, {475, 300, 7},
         {475, 300, 16}, {475, 300, 64},
         {0, 300, 16}, {949, 0, 24},  // half and a quarter off the picture
-        {475, 300, 300},             // beyond the pre-rendered sizes
+        {475, 300, 300},
+        {475, 300, 2000}, {475, 300, INT_MAX},  // beyond the kept row tables; no overflow
     };
     for (int fill = 1; fill >= 0; --fill) {
         for (const Case& c : cases) {

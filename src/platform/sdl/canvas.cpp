@@ -265,26 +265,24 @@ struct DiscRow {
     int inner;
 };
 
-// The rows of a disc, -radius..radius, computed once per radius and kept.
-const std::vector<DiscRow>& disc_rows(int radius, bool outline, std::vector<DiscRow>* scratch) {
+DiscRow disc_row(int radius, std::int64_t dy, bool outline) {
+    DiscRow row{disc_half_width(radius, dy), -1};
+    if (outline) row.inner = std::min({disc_half_width(radius, dy - 1), disc_half_width(radius, dy + 1), row.half - 1});
+    return row;
+}
+
+// The rows of a disc, -radius..radius, computed once per radius and kept;
+// nullptr for a radius too large to keep, whose rows are computed as drawn.
+const DiscRow* kept_disc_rows(int radius, bool outline) {
     static std::vector<std::vector<DiscRow>> kept[2];
+    if (radius > MAX_CACHED_RADIUS) return nullptr;
     std::vector<std::vector<DiscRow>>& table = kept[outline ? 1 : 0];
-    const bool keep = radius <= MAX_CACHED_RADIUS;
-    if (keep && static_cast<std::size_t>(radius) < table.size() && !table[radius].empty()) return table[radius];
-    std::vector<DiscRow> rows(static_cast<std::size_t>(2) * radius + 1);
-    for (int dy = -radius; dy <= radius; ++dy) {
-        DiscRow& row = rows[dy + radius];
-        row.half = disc_half_width(radius, dy);
-        row.inner = -1;
-        if (outline) row.inner = std::min({disc_half_width(radius, dy - 1), disc_half_width(radius, dy + 1), row.half - 1});
+    if (table.size() <= static_cast<std::size_t>(radius)) table.resize(static_cast<std::size_t>(radius) + 1);
+    std::vector<DiscRow>& rows = table[static_cast<std::size_t>(radius)];
+    if (rows.empty()) {
+        for (int dy = -radius; dy <= radius; ++dy) rows.push_back(disc_row(radius, dy, outline));
     }
-    if (!keep) {
-        *scratch = std::move(rows);
-        return *scratch;
-    }
-    if (table.size() <= static_cast<std::size_t>(radius)) table.resize(radius + 1);
-    table[radius] = std::move(rows);
-    return table[radius];
+    return rows.data();
 }
 
 // For each visible column 0..count-1 of a draw that starts at `first` (the
@@ -311,8 +309,9 @@ bool use_blend_loop(BlendLoop loop) {
     return true;
 }
 
-int disc_half_width(int radius, int dy) {
-    const std::int64_t left = static_cast<std::int64_t>(radius) * radius - static_cast<std::int64_t>(dy) * dy;
+int disc_half_width(int radius, std::int64_t dy) {
+    if (dy > radius || dy < -static_cast<std::int64_t>(radius)) return -1;
+    const std::int64_t left = static_cast<std::int64_t>(radius) * radius - dy * dy;
     if (left < 0) return -1;
     auto half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(left)));
     while (half * half > left) --half;
@@ -375,8 +374,7 @@ void Canvas::fill(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_
 void Canvas::disc(std::int64_t cx, std::int64_t cy, int radius, bool outline, std::uint32_t rgb, std::uint8_t alpha) {
     if (radius < 0 || alpha == 0) return;
     if (cx + radius < 0 || cy + radius < 0 || cx - radius >= width_ || cy - radius >= height_) return;
-    std::vector<DiscRow> scratch;
-    const std::vector<DiscRow>& rows = disc_rows(radius, outline, &scratch);
+    const DiscRow* kept = kept_disc_rows(radius, outline);
     settle(static_cast<int>(std::max<std::int64_t>(cy - radius, 0)),
            static_cast<int>(std::min<std::int64_t>(cy + radius + 1, height_)), 0, 0);
     std::vector<Span>& spans = span_list();
@@ -389,7 +387,7 @@ void Canvas::disc(std::int64_t cx, std::int64_t cy, int radius, bool outline, st
     const std::int64_t first = std::max<std::int64_t>(-radius, -cy);
     const std::int64_t last = std::min<std::int64_t>(radius, height_ - 1 - cy);
     for (std::int64_t dy = first; dy <= last; ++dy) {
-        const DiscRow& row = rows[static_cast<std::size_t>(dy + radius)];
+        const DiscRow row = kept != nullptr ? kept[dy + radius] : disc_row(radius, dy, outline);
         const std::int64_t y = cy + dy;
         if (row.inner < 0) {
             span(y, cx - row.half, cx + row.half + 1);

@@ -101,6 +101,6 @@ bool use_blend_loop(BlendLoop loop);
 
 // The largest dx with dx² + dy² <= radius², or -1 when row dy lies outside
 // the disc.
-int disc_half_width(int radius, int dy);
+int disc_half_width(int radius, std::int64_t dy);
 
 }  // namespace sdl_backend
