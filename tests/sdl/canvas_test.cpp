@@ -82,6 +82,34 @@ TEST_P(EachBlendLoop, BlendedSpansChangeOnlyTheirOwnPixels) {
     }
 }
 
+TEST_P(EachBlendLoop, TextInkOfEveryCoverageAndOpacityBlendsExactly) {
+    // One row of 263 pixels, coverage running through 0..255 (and a few
+    // more), over a changing background, at every opacity.
+    constexpr int WIDTH = 263;
+    Canvas canvas;
+    canvas.resize(WIDTH + 4, 1);
+    sdl_backend::Mask ink;
+    ink.width = WIDTH;
+    ink.height = 1;
+    for (int x = 0; x < WIDTH; ++x) ink.coverage.push_back(static_cast<std::uint8_t>(x * 7 % 256));
+    std::uint32_t background[WIDTH + 4];
+    for (int x = 0; x < WIDTH + 4; ++x) background[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 0x010305 % 0xFFFFFF);
+    for (std::uint32_t alpha = 1; alpha <= 255; ++alpha) {
+        const std::uint32_t rgb = 0x123456u * alpha & 0xFFFFFF;
+        std::copy(background, background + WIDTH + 4, canvas.pixels());
+        canvas.mask(ink, 2, 0, rgb, static_cast<std::uint8_t>(alpha));
+        const std::uint32_t* row = canvas.pixels();
+        for (int x = 0; x < WIDTH + 4; ++x) {
+            std::uint32_t expected = background[x];
+            if (x >= 2 && x < WIDTH + 2) {
+                const std::uint32_t cover = ink.coverage[x - 2];
+                expected = blended(background[x], rgb, alpha == 255 ? cover : sdl_backend::div255(cover * alpha));
+            }
+            ASSERT_EQ(row[x], expected) << "opacity " << alpha << ", pixel " << x;
+        }
+    }
+}
+
 std::string loop_name(const ::testing::TestParamInfo<BlendLoop>& info) {
     static const char* const names[] = {"Scalar", "SSE2", "AVX2", "AVX512"};
     return names[static_cast<int>(info.param)];

@@ -124,7 +124,7 @@ __attribute__((target("avx2"))) void blend_spans_avx2(const Span* spans, int n, 
     }
 }
 
-__attribute__((target("avx512bw"), always_inline)) inline __m512i blend_sixteen(__m512i sixteen, __m512i rest,
+__attribute__((target("avx512bw,avx512vl"), always_inline)) inline __m512i blend_sixteen(__m512i sixteen, __m512i rest,
                                                                              __m512i source) {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i by257 = _mm512_set1_epi16(257);
@@ -138,7 +138,7 @@ __attribute__((target("avx512bw"), always_inline)) inline __m512i blend_sixteen(
 // line with a masked step, so that its loads and stores each touch one line
 // (measured: 0.59 -> 0.55 ms for the ranking board's letterbox; on the short
 // rows of small discs the extra step costs more than it saves).
-__attribute__((target("avx512bw"))) void blend_spans_avx512(const Span* spans, int n, const Tint& tint) {
+__attribute__((target("avx512bw,avx512vl"))) void blend_spans_avx512(const Span* spans, int n, const Tint& tint) {
     const __m512i source = _mm512_load_si512(tint.source);
     const __m512i rest = _mm512_load_si512(tint.rest);
     for (int s = 0; s < n; ++s) {
@@ -166,6 +166,123 @@ __attribute__((target("avx512bw"))) void blend_spans_avx512(const Span* spans, i
 }
 #endif
 
+// A row of text ink over the picture: `count` pixels from `to`, their
+// coverage from `cover`.
+struct InkRow {
+    std::uint32_t* to;
+    const std::uint8_t* cover;
+    int count;
+};
+
+// Each pixel takes the colour at its coverage times the draw's opacity
+// (both 0..255, multiplied with div255()), blended as a span is.
+void ink_rows_scalar(const InkRow* rows, int n, std::uint32_t rgb, std::uint32_t alpha) {
+    const std::uint32_t solid = OPAQUE_ALPHA | rgb;
+    for (int r = 0; r < n; ++r) {
+        const InkRow& row = rows[r];
+        for (int i = 0; i < row.count; ++i) {
+            // Most of a text's box is empty: eight pixels of no ink at once.
+            if ((i & 7) == 0 && i + 8 <= row.count) {
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, row.cover + i, sizeof eight);
+                if (eight == 0) {
+                    i += 7;
+                    continue;
+                }
+            }
+            std::uint32_t opacity = row.cover[i];
+            if (opacity == 0) continue;
+            if (alpha != 255) opacity = div255(opacity * alpha);
+            if (opacity == 255) {
+                row.to[i] = solid;
+            } else if (opacity != 0) {
+                row.to[i] = blend_pixel(row.to[i], rgb, opacity);
+            }
+        }
+    }
+}
+
+#if defined(VARNHOLT_X86)
+// Eight pixels at a time: each coverage widened to 32 bits, scaled by the
+// opacity, copied into all four bytes, then unpacked beside its pixel's
+// channels. Pixels without ink get opacity 0 and keep their value exactly.
+__attribute__((target("avx2"))) void ink_rows_avx2(const InkRow* rows, int n, std::uint32_t rgb, std::uint32_t alpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i source = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(OPAQUE_ALPHA | rgb)), zero);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i by257 = _mm256_set1_epi16(257);
+    const __m256i spread = _mm256_set1_epi32(0x01010101);
+    const __m256i opacity = _mm256_set1_epi32(static_cast<int>(alpha));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int r = 0; r < n; ++r) {
+        const InkRow& row = rows[r];
+        for (int i = 0; i < row.count; i += 8) {
+            const int left = std::min(8, row.count - i);
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, row.cover + i, static_cast<std::size_t>(left));
+            if (eight == 0) continue;
+            __m256i a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(eight)));
+            if (alpha != 255) {
+                a = _mm256_add_epi32(_mm256_mullo_epi32(a, opacity), _mm256_set1_epi32(128));
+                a = _mm256_srli_epi32(_mm256_add_epi32(a, _mm256_srli_epi32(a, 8)), 8);
+            }
+            a = _mm256_mullo_epi32(a, spread);
+            const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
+            int* at = reinterpret_cast<int*>(row.to + i);
+            const __m256i d = _mm256_maskload_epi32(at, mask);
+            const __m256i a_low = _mm256_unpacklo_epi8(a, zero), a_high = _mm256_unpackhi_epi8(a, zero);
+            __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(source, a_low),
+                                           _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, a_low)));
+            __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(source, a_high),
+                                            _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, a_high)));
+            low = _mm256_mulhi_epu16(_mm256_add_epi16(low, half), by257);
+            high = _mm256_mulhi_epu16(_mm256_add_epi16(high, half), by257);
+            _mm256_maskstore_epi32(at, mask, _mm256_packus_epi16(low, high));
+        }
+    }
+}
+
+// The same, sixteen pixels at a time, the last ones through masks.
+__attribute__((target("avx512bw,avx512vl"))) void ink_rows_avx512(const InkRow* rows, int n, std::uint32_t rgb,
+                                                                  std::uint32_t alpha) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i source = _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(OPAQUE_ALPHA | rgb)), zero);
+    const __m512i full = _mm512_set1_epi16(255);
+    const __m512i half = _mm512_set1_epi16(128);
+    const __m512i by257 = _mm512_set1_epi16(257);
+    const __m512i spread = _mm512_set1_epi32(0x01010101);
+    const __m512i opacity = _mm512_set1_epi32(static_cast<int>(alpha));
+    for (int r = 0; r < n; ++r) {
+        const InkRow& row = rows[r];
+        for (int i = 0; i < row.count; i += 16) {
+            const int left = std::min(16, row.count - i);
+            const __mmask16 mask = static_cast<__mmask16>((1u << left) - 1);
+            const __m128i cover = _mm_maskz_loadu_epi8(mask, row.cover + i);
+            if (_mm_testz_si128(cover, cover)) continue;
+            // The zero-masked forms: GCC 12 warns about the plain ones'
+            // undefined inputs.
+            __m512i a = _mm512_maskz_cvtepu8_epi32(0xFFFF, cover);
+            if (alpha != 255) {
+                a = _mm512_add_epi32(_mm512_mullo_epi32(a, opacity), _mm512_set1_epi32(128));
+                a = _mm512_maskz_srli_epi32(0xFFFF, _mm512_add_epi32(a, _mm512_maskz_srli_epi32(0xFFFF, a, 8)), 8);
+            }
+            a = _mm512_mullo_epi32(a, spread);
+            void* at = row.to + i;
+            const __m512i d = _mm512_maskz_loadu_epi32(mask, at);
+            const __m512i a_low = _mm512_unpacklo_epi8(a, zero), a_high = _mm512_unpackhi_epi8(a, zero);
+            __m512i low = _mm512_add_epi16(_mm512_mullo_epi16(source, a_low),
+                                           _mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), _mm512_sub_epi16(full, a_low)));
+            __m512i high = _mm512_add_epi16(_mm512_mullo_epi16(source, a_high),
+                                            _mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), _mm512_sub_epi16(full, a_high)));
+            low = _mm512_mulhi_epu16(_mm512_add_epi16(low, half), by257);
+            high = _mm512_mulhi_epu16(_mm512_add_epi16(high, half), by257);
+            _mm512_mask_storeu_epi32(at, mask, _mm512_packus_epi16(low, high));
+        }
+    }
+}
+#endif
+
 bool supported(BlendLoop loop) {
     switch (loop) {
     case BlendLoop::SCALAR:
@@ -178,7 +295,7 @@ bool supported(BlendLoop loop) {
     case BlendLoop::AVX2:
         return __builtin_cpu_supports("avx2");
     case BlendLoop::AVX512:
-        return __builtin_cpu_supports("avx512bw");
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
 #endif
     default:
         return false;
@@ -210,6 +327,22 @@ void blend_spans(const Span* spans, int n, const Tint& tint) {
 #endif
     default:
         blend_spans_scalar(spans, n, tint);
+        return;
+    }
+}
+
+void ink_rows(const InkRow* rows, int n, std::uint32_t rgb, std::uint32_t alpha) {
+    switch (blend_loop) {
+#if defined(VARNHOLT_X86)
+    case BlendLoop::AVX512:
+        ink_rows_avx512(rows, n, rgb, alpha);
+        return;
+    case BlendLoop::AVX2:
+        ink_rows_avx2(rows, n, rgb, alpha);
+        return;
+#endif
+    default:
+        ink_rows_scalar(rows, n, rgb, alpha);
         return;
     }
 }
@@ -456,31 +589,13 @@ void Canvas::mask(const Mask& ink, std::int64_t x, std::int64_t y, std::uint32_t
     const std::int64_t bottom = std::min<std::int64_t>(y + ink.height, height_);
     if (left >= right || top >= bottom) return;
     settle(static_cast<int>(top), static_cast<int>(bottom), 0, 0);
-    const std::uint32_t solid = OPAQUE_ALPHA | (rgb & 0xFFFFFF);
+    static std::vector<InkRow> rows;
+    rows.clear();
     for (std::int64_t row = top; row < bottom; ++row) {
-        const std::uint8_t* cover = ink.coverage.data() + (row - y) * ink.width + (left - x);
-        std::uint32_t* to = pixels_.data() + row * width_ + left;
-        const std::int64_t count = right - left;
-        for (std::int64_t i = 0; i < count; ++i) {
-            // Most of a text's box is empty: eight pixels of no ink at once.
-            if ((i & 7) == 0 && i + 8 <= count) {
-                std::uint64_t eight = 0;
-                std::memcpy(&eight, cover + i, sizeof eight);
-                if (eight == 0) {
-                    i += 7;
-                    continue;
-                }
-            }
-            std::uint32_t opacity = cover[i];
-            if (opacity == 0) continue;
-            if (alpha != 255) opacity = div255(opacity * alpha);
-            if (opacity == 255) {
-                to[i] = solid;
-            } else if (opacity != 0) {
-                to[i] = blend_pixel(to[i], rgb, opacity);
-            }
-        }
+        rows.push_back({pixels_.data() + row * width_ + left, ink.coverage.data() + (row - y) * ink.width + (left - x),
+                        static_cast<int>(right - left)});
     }
+    ink_rows(rows.data(), static_cast<int>(rows.size()), rgb & 0xFFFFFF, alpha);
 }
 
 }  // namespace sdl_backend
