@@ -17,12 +17,16 @@ constexpr int ALIGN_FROM_PIXELS = 128;   // spans this long are blended on whole
 
 using Wide = __int128;  // products of picture sizes and far-off coordinates
 
+// One pixel, red and blue together in the two 16-bit halves of one word
+// (each sum stays below 65536, so neither spills into the other), green
+// apart; each divided by 255 as div255() does.
 std::uint32_t blend_pixel(std::uint32_t destination, std::uint32_t source, std::uint32_t alpha) {
     const std::uint32_t rest = 255 - alpha;
-    const std::uint32_t r = div255(((source >> 16) & 0xFF) * alpha + ((destination >> 16) & 0xFF) * rest);
-    const std::uint32_t g = div255(((source >> 8) & 0xFF) * alpha + ((destination >> 8) & 0xFF) * rest);
-    const std::uint32_t b = div255((source & 0xFF) * alpha + (destination & 0xFF) * rest);
-    return OPAQUE_ALPHA | (r << 16) | (g << 8) | b;
+    std::uint32_t red_blue = (destination & 0xFF00FF) * rest + (source & 0xFF00FF) * alpha + 0x800080;
+    red_blue = ((red_blue + ((red_blue >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+    std::uint32_t green = ((destination >> 8) & 0xFF) * rest + ((source >> 8) & 0xFF) * alpha + 128;
+    green = (green + (green >> 8)) >> 8;
+    return OPAQUE_ALPHA | red_blue | (green << 8);
 }
 
 // One colour at one opacity, made ready for the blending loops once per draw:
