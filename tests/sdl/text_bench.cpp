@@ -47,10 +47,10 @@ void board_frame(int frame) {
     platform::delete_font(button);
 }
 
-// Milliseconds per frame of clearing the picture and, with `board`, drawing
-// the board's texts: the best of several batches, since other work on the
-// machine only ever adds time.
-double ms_per_frame(bool caches, bool board) {
+// Milliseconds per frame of clearing the picture and drawing the board's
+// texts: the best of several batches, since other work on the machine only
+// ever adds time.
+double ms_per_frame(bool caches) {
     const int batches = 7, frames = 40;
     sdl_backend::set_text_caches_enabled(caches);
     board_frame(0);  // faces looked up and, with caches, fonts opened
@@ -59,7 +59,7 @@ double ms_per_frame(bool caches, bool board) {
         Uint64 start = SDL_GetPerformanceCounter();
         for (int frame = 1; frame <= frames; ++frame) {
             platform::clear_screen();
-            if (board) board_frame(batch * frames + frame);
+            board_frame(batch * frames + frame);
         }
         Uint64 ticks = SDL_GetPerformanceCounter() - start;
         double ms = 1000.0 * static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency()) / frames;
@@ -71,12 +71,12 @@ double ms_per_frame(bool caches, bool board) {
 using TextBench = backend_test::Backend;
 
 TEST_F(TextBench, DISABLED_RankingBoardWithCachesOnAndOff) {
-    double clear = ms_per_frame(true, false);
-    double on = ms_per_frame(true, true);
-    double off = ms_per_frame(false, true);
-    std::printf("ranking board, 3 fonts + 52 texts + 20 widths a frame (best of 7 batches of 40 frames):\n"
-                "  caches on %.3f ms, caches off %.3f ms, clearing the picture alone %.3f ms\n",
-                on, off, clear);
+    double on = ms_per_frame(true);
+    double off = ms_per_frame(false);
+    std::printf("ranking board, 3 fonts + 52 texts + 20 widths a frame (best of 7 batches of 40 frames; the clear\n"
+                "is completed only in the rows the texts touch):\n"
+                "  caches on %.3f ms, caches off %.3f ms\n",
+                on, off);
     sdl_backend::set_text_caches_enabled(true);
 }
 
