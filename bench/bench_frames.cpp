@@ -3,10 +3,11 @@
 // window's surface, as on a machine without a graphics device), in prepared
 // states.
 // For each state it prints the median and 99th percentile of the CPU time of
-// one frame (clear and frame function: every draw is done when they return)
-// and its share of the 16.67 ms budget, then a summary against the targets.
-// A last row measures what present() adds before its wait: showing the
-// picture in the window.
+// one frame (clear, frame function, and the picture completed: every pixel
+// written that the canvas held back as a row's one colour) and its share of
+// the 16.67 ms budget, then a summary against the targets. A last row
+// measures what present() adds before its wait: copying the complete picture
+// into the window.
 //   bench_frames [Google Benchmark flags]
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -115,6 +116,7 @@ void prepare_ranking_without_caches() {
 }
 
 void prepare_nothing() { enter_title(); }
+// A cleared picture, written out and copied into the window.
 void show_picture_frame() { sdl_backend::show_picture(); }
 
 Case cases[] = {
@@ -123,7 +125,7 @@ Case cases[] = {
     {"stage, 10 targets, flashes, notices", ORDINARY_TARGET_MS, 1200, prepare_stage, true, play_frame, {}},
     {"ranking board mid-fade", ORDINARY_TARGET_MS, 1200, prepare_ranking, true, ranking_frame, {}},
     {"ranking board, text caches off", 0, 200, prepare_ranking_without_caches, true, ranking_frame, {}},
-    {"clear, then show it in the window", 0, 1200, prepare_nothing, false, show_picture_frame, {}},
+    {"clear, then present: picture into window", 0, 1200, prepare_nothing, false, show_picture_frame, {}},
 };
 
 double percentile(std::vector<double> times, double fraction) {
@@ -146,6 +148,7 @@ void run_case(benchmark::State& state, Case* c) {
         const double start = thread_cpu_ms();
         platform::clear_screen();
         c->frame();
+        sdl_backend::complete_picture();
         times.push_back(thread_cpu_ms() - start);
     }
     sdl_backend::set_text_caches_enabled(true);

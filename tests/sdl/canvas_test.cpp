@@ -159,6 +159,45 @@ TEST(CanvasClear, PixelsADrawLeavesUncoveredShowTheClearColour) {
                                         "hhhhhrrrrr\n");
 }
 
+// The same draws on the canvas and, pixel by pixel, on a plain array: rows
+// held as one colour give exactly the pixels that drawing each would.
+TEST(CanvasClear, RowsOfOneColourMatchDrawingEveryPixel) {
+    constexpr int W = 12, H = 7;
+    std::uint32_t reference[H][W];
+    const auto blend_into = [&](int x0, int y0, int x1, int y1, std::uint32_t rgb, std::uint32_t alpha) {
+        for (int y = std::max(y0, 0); y < std::min(y1, H); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, W); ++x)
+                reference[y][x] = alpha == 255 ? 0xFF000000u | rgb : blended(reference[y][x], rgb, alpha);
+    };
+    Canvas canvas;
+    canvas.resize(W, H);
+    struct Draw {
+        int x0, y0, x1, y1;
+        std::uint32_t rgb, alpha;
+    };
+    const Draw draws[] = {
+        {0, 0, W, H, 0x804020, 255},    // a clear-like full fill
+        {0, 1, W, 6, 0xFFFFFF, 255},    // opaque across the width
+        {0, 2, W, 5, 0x000000, 250},    // blended across the width
+        {0, 3, W, 6, 0x102030, 47},     // overlapping strips
+        {0, 4, W, 5, 0x102030, 31},
+        {3, 4, 8, 6, 0x00FF00, 128},    // part of rows 4 and 5: they are written out
+        {0, 4, W, 5, 0xFF0000, 77},     // across a row written out before
+        {0, 5, W, 6, 0x0000FF, 255},    // opaque across it: one colour again
+        {0, 6, W, 99, 0x123456, 200},   // cut at the bottom
+    };
+    canvas.clear(0x804020);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) reference[y][x] = 0xFF804020u;
+    for (const Draw& d : draws) {
+        canvas.fill(d.x0, d.y0, d.x1, d.y1, d.rgb, static_cast<std::uint8_t>(d.alpha));
+        blend_into(d.x0, d.y0, d.x1, d.y1, d.rgb, d.alpha);
+    }
+    const std::uint32_t* pixels = canvas.pixels();
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) EXPECT_EQ(pixels[y * W + x], reference[y][x]) << "pixel " << x << "," << y;
+}
+
 TEST(CanvasMask, TextInkTakesItsCoverageTimesTheOpacity) {
     Canvas canvas;
     canvas.resize(4, 1);

@@ -460,29 +460,30 @@ void Canvas::resize(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     pixels_.assign(static_cast<std::size_t>(width_) * height_, OPAQUE_ALPHA);
-    pending_.assign(static_cast<std::size_t>(height_), 0);
-    pending_rows_ = 0;
+    one_colour_.assign(static_cast<std::size_t>(height_), 0);
+    row_colour_.assign(static_cast<std::size_t>(height_), OPAQUE_ALPHA);
+    one_colour_rows_ = 0;
 }
 
 void Canvas::clear(std::uint32_t rgb) {
-    clear_pixel_ = OPAQUE_ALPHA | (rgb & 0xFFFFFF);
-    std::fill(pending_.begin(), pending_.end(), 1);
-    pending_rows_ = height_;
+    std::fill(one_colour_.begin(), one_colour_.end(), 1);
+    std::fill(row_colour_.begin(), row_colour_.end(), OPAQUE_ALPHA | (rgb & 0xFFFFFF));
+    one_colour_rows_ = height_;
 }
 
 void Canvas::settle(int y0, int y1, int x0, int x1) {
-    if (pending_rows_ == 0) return;
+    if (one_colour_rows_ == 0) return;
     for (int y = y0; y < y1; ++y) {
-        if (pending_[y] == 0) continue;
+        if (one_colour_[y] == 0) continue;
         std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
         if (x0 < x1) {
-            fill_span(row, static_cast<std::size_t>(x0), clear_pixel_);
-            fill_span(row + x1, static_cast<std::size_t>(width_ - x1), clear_pixel_);
+            fill_span(row, static_cast<std::size_t>(x0), row_colour_[y]);
+            fill_span(row + x1, static_cast<std::size_t>(width_ - x1), row_colour_[y]);
         } else {
-            fill_span(row, static_cast<std::size_t>(width_), clear_pixel_);
+            fill_span(row, static_cast<std::size_t>(width_), row_colour_[y]);
         }
-        pending_[y] = 0;
-        --pending_rows_;
+        one_colour_[y] = 0;
+        --one_colour_rows_;
     }
 }
 
@@ -498,13 +499,30 @@ void Canvas::fill(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_
     x1 = std::min<std::int64_t>(x1, width_);
     y1 = std::min<std::int64_t>(y1, height_);
     if (x0 >= x1 || y0 >= y1 || alpha == 0) return;
-    if (alpha == 255) {
-        settle(static_cast<int>(y0), static_cast<int>(y1), static_cast<int>(x0), static_cast<int>(x1));
-    } else {
-        settle(static_cast<int>(y0), static_cast<int>(y1), 0, 0);
-    }
+    const std::uint32_t solid = OPAQUE_ALPHA | (rgb & 0xFFFFFF);
     std::vector<Span>& spans = span_list();
-    for (std::int64_t y = y0; y < y1; ++y) spans.push_back({pixels_.data() + y * width_ + x0, static_cast<int>(x1 - x0)});
+    if (x0 == 0 && x1 == width_) {
+        // Across the whole width: rows of one colour stay so.
+        for (std::int64_t y = y0; y < y1; ++y) {
+            if (one_colour_[y] != 0) {
+                row_colour_[y] = alpha == 255 ? solid : blend_pixel(row_colour_[y], rgb, alpha);
+            } else if (alpha == 255) {
+                one_colour_[y] = 1;
+                row_colour_[y] = solid;
+                ++one_colour_rows_;
+            } else {
+                spans.push_back({pixels_.data() + y * width_, width_});
+            }
+        }
+    } else {
+        if (alpha == 255) {
+            settle(static_cast<int>(y0), static_cast<int>(y1), static_cast<int>(x0), static_cast<int>(x1));
+        } else {
+            settle(static_cast<int>(y0), static_cast<int>(y1), 0, 0);
+        }
+        for (std::int64_t y = y0; y < y1; ++y)
+            spans.push_back({pixels_.data() + y * width_ + x0, static_cast<int>(x1 - x0)});
+    }
     paint_spans(spans, make_tint(rgb, alpha));
 }
 

@@ -54,9 +54,16 @@ public:
     std::uint32_t* pixels();
     int pitch_bytes() const { return width_ * 4; }
 
-    // Every pixel becomes rgb (0x00RRGGBB). The rows are filled when they are
-    // first drawn into or read, and only where that draw does not cover them
-    // with opaque pixels: the field picture of a stage then costs no clear.
+    // Every pixel becomes rgb (0x00RRGGBB).
+    //
+    // A row that holds one colour throughout is kept as that colour alone
+    // and written out only when a draw covers part of it or the pixels are
+    // read, and then only where that draw does not cover it with opaque
+    // pixels. A clear makes every row such a row; a fill across the whole
+    // width keeps it one (opaque: the fill's colour; blended: the blend of
+    // the two colours, the same value every pixel would get). So the stage's
+    // field picture costs no clear, and the ranking board's letterbox, white
+    // darkened by overlapping full-width strips, costs one colour a row.
     void clear(std::uint32_t rgb);
 
     // Fills the pixels x0..x1-1, y0..y1-1, cut to the canvas, with rgb at
@@ -81,16 +88,17 @@ public:
     void mask(const Mask& mask, std::int64_t x, std::int64_t y, std::uint32_t rgb, std::uint8_t alpha);
 
 private:
-    // Completes the clear of rows y0..y1-1 outside the columns x0..x1-1, which
-    // the draw about to happen covers with opaque pixels (x0 == x1: none).
+    // Writes out the one-colour rows among y0..y1-1, outside the columns
+    // x0..x1-1, which the draw about to happen covers with opaque pixels
+    // (x0 == x1: none).
     void settle(int y0, int y1, int x0, int x1);
 
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;
-    std::vector<std::uint8_t> pending_;  // per row: still to be cleared
-    int pending_rows_ = 0;
-    std::uint32_t clear_pixel_ = OPAQUE_ALPHA;
+    std::vector<std::uint8_t> one_colour_;      // per row: held as row_colour_ alone, not yet written
+    std::vector<std::uint32_t> row_colour_;
+    int one_colour_rows_ = 0;
 };
 
 // The loops that blend one colour over a span of pixels: the widest one

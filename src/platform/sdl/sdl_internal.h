@@ -21,6 +21,9 @@ bool window_open();
 // The 950 by 600 picture: the back buffer of the game. Drawn into only while
 // the window is open.
 Canvas& canvas();
+// Writes out every row the picture still holds as one colour alone (see
+// Canvas::clear); showing the picture does it first.
+void complete_picture();
 // Shows the picture in the window, scaled between bars: present() without
 // its wait for the next frame. False when it could not be shown.
 bool show_picture();

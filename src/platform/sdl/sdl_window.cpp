@@ -266,7 +266,7 @@ bool show_on_window_surface(const PictureView& view) {
         if (win.canvas_surface == nullptr) return false;
         SDL_SetSurfaceBlendMode(win.canvas_surface, SDL_BLENDMODE_NONE);
     }
-    win.canvas.pixels();  // completes a clear still pending
+    complete_picture();
     // The bars, then the picture.
     const Uint32 bar = SDL_MapRGB(target->format, settings.background[0], settings.background[1], settings.background[2]);
     const SDL_Rect bars[4] = {{0, 0, target->w, view.y},
@@ -431,6 +431,8 @@ const char* presenter_name() {
 }
 bool window_open() { return win.open; }
 Canvas& canvas() { return win.canvas; }
+
+void complete_picture() { win.canvas.pixels(); }
 
 bool show_picture() {
     if (!win.open) return false;
