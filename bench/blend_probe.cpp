@@ -85,15 +85,19 @@ void canvas_figures() {
     canvas.resize(W, H);
     canvas.clear(0x3080C0);
     const char* const names[] = {"scalar", "SSE2", "AVX2", "AVX-512"};
-    std::printf("the backend's canvas, the same shapes:\n");
+    // One pixel in from either side: a fill across the whole width of a row
+    // that holds one colour costs one colour, not a pass over its pixels.
+    const double area = (W - 2.0) * H;
+    std::printf("the backend's canvas, the same shapes (rectangles 948 pixels wide):\n");
+    canvas.pixels();
     double start = thread_cpu_ms();
-    for (int i = 0; i < ROUNDS; ++i) canvas.fill(0, 0, W, H, 0x102030u + static_cast<std::uint32_t>(i), 255);
-    std::printf("  opaque rectangle             %6.2f ns a pixel\n", ns_per_pixel(start, 1.0 * ROUNDS * W * H));
+    for (int i = 0; i < ROUNDS; ++i) canvas.fill(1, 0, W - 1, H, 0x102030u + static_cast<std::uint32_t>(i), 255);
+    std::printf("  opaque rectangle             %6.2f ns a pixel\n", ns_per_pixel(start, ROUNDS * area));
     for (BlendLoop loop : {BlendLoop::SCALAR, BlendLoop::SSE2, BlendLoop::AVX2, BlendLoop::AVX512}) {
         if (!sdl_backend::use_blend_loop(loop)) continue;
         start = thread_cpu_ms();
-        for (int i = 0; i < ROUNDS; ++i) canvas.fill(0, 0, W, H, 0, 128);
-        const double rectangle = ns_per_pixel(start, 1.0 * ROUNDS * W * H);
+        for (int i = 0; i < ROUNDS; ++i) canvas.fill(1, 0, W - 1, H, 0, 128);
+        const double rectangle = ns_per_pixel(start, ROUNDS * area);
         start = thread_cpu_ms();
         for (int i = 0; i < DISCS; ++i)
             canvas.disc(RADIUS + (i * 97) % (W - SIDE), RADIUS + (i * 53) % (H - SIDE), RADIUS, false, 0xFFFFC8, 24);
