@@ -126,11 +126,11 @@ TEST_F(GameTest, LockOutBarAcrossAClockWrap) {
 // Every running hit flash, free slot or live, then the damage flash, each
 // translucent, with no blending left behind.
 TEST_F(GameTest, FlashesDrawTranslucentRedBoxesThenTheDamageWash) {
-    put_target(1, KIND_ENEMY1, 0, 10, 20, 90);
+    place_target(1, KIND_ENEMY1, 0, 10, 20, 90);
     game.targets[1].hit_flash = 1;
-    put_target(4, KIND_CRATE_W2, 1, 300, 310, 50);
+    place_target(4, KIND_CRATE_W2, 1, 300, 310, 50);
     game.targets[4].hit_flash = 3;
-    put_target(6, KIND_ENEMY2, 2, 500, 500, 70);  // no flash
+    place_target(6, KIND_ENEMY2, 2, 500, 500, 70);  // no flash
     game.damage_flash = 2;
     draw_flashes();
     std::vector<DrawCall> rects = scripted::draws_of(Call::Rect);
@@ -148,7 +148,7 @@ TEST_F(GameTest, FlashesDrawTranslucentRedBoxesThenTheDamageWash) {
 }
 
 TEST_F(GameTest, NoFlashesDrawNothing) {
-    put_target(0, KIND_ENEMY1, 3, 10, 20, 50);
+    place_target(0, KIND_ENEMY1, 3, 10, 20, 50);
     draw_flashes();
     EXPECT_TRUE(scripted::record().draws.empty());
 }

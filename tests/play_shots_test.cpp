@@ -17,7 +17,7 @@ TEST_F(GameTest, ShotHitsSquareWithBothBoundsInclusive) {
     };
     for (Case c : cases) {
         reset_world();
-        put_target(3, KIND_ENEMY1, 2, 100, 100, 50);
+        place_target(3, KIND_ENEMY1, 2, 100, 100, 50);
         scripted::set_mouse(c.mx, c.my);
         fire_shot();
         EXPECT_EQ(game.targets[3].hp, c.hit ? 1 : 2) << c.mx << "," << c.my;
@@ -27,7 +27,7 @@ TEST_F(GameTest, ShotHitsSquareWithBothBoundsInclusive) {
 }
 
 TEST_F(GameTest, ShotPassesOverFreeSlots) {
-    put_target(0, KIND_ENEMY1, 0, 0, 0, 100);
+    place_target(0, KIND_ENEMY1, 0, 0, 0, 100);
     scripted::set_mouse(50, 50);
     fire_shot();
     EXPECT_EQ(game.targets[0].hp, 0);
@@ -38,10 +38,10 @@ TEST_F(GameTest, ShotPassesOverFreeSlots) {
 // One shot hits every live target under the point once, each with its
 // reward, score and red box; crates and medics make no crate roll.
 TEST_F(GameTest, ShotHitsEveryOverlappingTargetOnce) {
-    put_target(1, KIND_MEDIC_LEFT, 1, 780, 500, 50);  // square reaches under the side panel
-    put_target(2, KIND_CRATE_W2, 1, 790, 520, 50);
-    put_target(5, KIND_CRATE_W3, 1, 760, 510, 50);
-    put_target(7, KIND_ENEMY2, 4, 750, 500, 70);
+    place_target(1, KIND_MEDIC_LEFT, 1, 780, 500, 50);  // square reaches under the side panel
+    place_target(2, KIND_CRATE_W2, 1, 790, 520, 50);
+    place_target(5, KIND_CRATE_W3, 1, 760, 510, 50);
+    place_target(7, KIND_ENEMY2, 4, 750, 500, 70);
     game.life = 2;
     game.reloads_left[0] = 0;
     game.reloads_left[1] = 3;
@@ -77,7 +77,7 @@ TEST_F(GameTest, HitScoresByKindAndKillBonusBySize) {
     for (Case c : cases) {
         reset_world();
         game.score = 1000;
-        put_target(4, c.kind, c.hp, 0, 0, c.size);
+        place_target(4, c.kind, c.hp, 0, 0, c.size);
         if (c.rolls) scripted::queue_random({0, 0});
         damage_target(4);
         EXPECT_EQ(game.score, 1000 + c.score) << "kind " << c.kind << " size " << c.size;
@@ -90,9 +90,9 @@ TEST_F(GameTest, HitScoresByKindAndKillBonusBySize) {
 // The kill's roll picks the crate kind (even: weapon 2); the drop's own roll
 // leaves it only on 10.
 TEST_F(GameTest, KillDropsCrateIntoItsOwnSlotWhichCarriesTheRedBox) {
-    put_target(0, KIND_ENEMY1, 2, 10, 10, 50);
-    put_target(1, KIND_ENEMY1, 2, 10, 10, 50);
-    put_target(2, KIND_ENEMY3, 1, 300, 200, 90);
+    place_target(0, KIND_ENEMY1, 2, 10, 10, 50);
+    place_target(1, KIND_ENEMY1, 2, 10, 10, 50);
+    place_target(2, KIND_ENEMY3, 1, 300, 200, 90);
     game.targets[2].grow_count = 77;
     scripted::set_mouse(350, 250);
     scripted::queue_random({4, 10});
@@ -110,9 +110,9 @@ TEST_F(GameTest, KillDropsCrateIntoItsOwnSlotWhichCarriesTheRedBox) {
 }
 
 TEST_F(GameTest, KillDropsCrateIntoALowerFreeSlotAndKeepsItsOwnBox) {
-    put_target(0, KIND_ENEMY2, 0, 600, 400, 70);  // freed earlier; fields left over
+    place_target(0, KIND_ENEMY2, 0, 600, 400, 70);  // freed earlier; fields left over
     game.targets[0].hit_flash = 1;
-    put_target(3, KIND_ENEMY1, 1, 200, 100, 90);
+    place_target(3, KIND_ENEMY1, 1, 200, 100, 90);
     scripted::set_mouse(200, 190);
     scripted::queue_random({7, 10});
     fire_shot();
@@ -133,7 +133,7 @@ TEST_F(GameTest, KillDropsCrateIntoALowerFreeSlotAndKeepsItsOwnBox) {
 TEST_F(GameTest, DropRollBelowTenLeavesNoCrate) {
     for (int roll : {0, 9}) {
         reset_world();
-        put_target(6, KIND_ENEMY1, 1, 0, 0, 50);
+        place_target(6, KIND_ENEMY1, 1, 0, 0, 50);
         scripted::queue_random({roll % 2, roll});
         damage_target(6);
         for (const Target& t : game.targets) EXPECT_EQ(t.hp, 0) << "roll " << roll;

@@ -74,7 +74,7 @@ int texts_at(int x, int y, const std::string& text) {
 }
 
 TEST_F(StageTest, FrameDrawsItsLayersInOrder) {
-    put_target(0, KIND_ENEMY1, 3, 100, 100, 50);
+    place_target(0, KIND_ENEMY1, 3, 100, 100, 50);
     game.targets[0].hit_flash = 2;
     game.damage_flash = 2;
     game.notice_w2 = 5;
@@ -160,9 +160,9 @@ TEST_F(StageTest, EnemyFromTheFirstFrameGrowsIn301And602AndHitsIn903) {
 
 // Only enemies grow; a freed enemy slot keeps its size.
 TEST_F(StageTest, CratesMedicsAndFreeSlotsDoNotGrow) {
-    put_target(0, KIND_CRATE_W3, 1, 100, 100, 50);
-    put_target(1, KIND_MEDIC_RIGHT, 1, 100, 100, 50);
-    put_target(2, KIND_ENEMY2, 0, 100, 100, 70);
+    place_target(0, KIND_CRATE_W3, 1, 100, 100, 50);
+    place_target(1, KIND_MEDIC_RIGHT, 1, 100, 100, 50);
+    place_target(2, KIND_ENEMY2, 0, 100, 100, 70);
     for (int slot = 0; slot < 3; ++slot) game.targets[slot].grow_count = 300;
     grow_enemies();
     EXPECT_EQ(game.targets[0].size, 50);
@@ -186,8 +186,8 @@ TEST_F(StageTest, TwoEnemiesHittingInOneFrameFromTheLastLife) {
     ASSERT_GT(one.first + one.second, 0u);
     SetUp();
     game.life = 1;
-    put_target(2, KIND_ENEMY1, 3, 100, 100, 90);
-    put_target(5, KIND_ENEMY3, 1, 300, 100, 90);
+    place_target(2, KIND_ENEMY1, 3, 100, 100, 90);
+    place_target(5, KIND_ENEMY3, 1, 300, 100, 90);
     game.targets[2].grow_count = 300;
     game.targets[5].grow_count = 300;
     grow_enemies();
@@ -205,7 +205,7 @@ TEST_F(StageTest, TwoEnemiesHittingInOneFrameFromTheLastLife) {
 TEST_F(StageTest, LastLifeLostInTheFrameThatReaches1800GoesToStageClear) {
     game.stage_frames = 1799;
     game.life = 1;
-    put_target(0, KIND_ENEMY1, 3, 100, 100, 90);
+    place_target(0, KIND_ENEMY1, 3, 100, 100, 90);
     game.targets[0].grow_count = 300;
     play_frame();
     EXPECT_EQ(game.life, 0);
@@ -281,8 +281,8 @@ TEST_F(StageTest, MedicsWalkAcrossAndLeaveInTheirFourHundredthFrame) {
 // A hit in this frame's weapon input is boxed in this same frame and for
 // two more; a crate's "+1" shows for 100 frames.
 TEST_F(StageTest, HitBoxShowsThreeFramesAndNoticeAHundred) {
-    put_target(0, KIND_ENEMY1, 3, 380, 280, 50);
-    put_target(1, KIND_CRATE_W2, 1, 390, 290, 50);
+    place_target(0, KIND_ENEMY1, 3, 380, 280, 50);
+    place_target(1, KIND_CRATE_W2, 1, 390, 290, 50);
     std::vector<int> box_frames, notice_frames;
     for (int frame = 1; frame <= 102; ++frame) {
         scripted::clear_record();

@@ -3,17 +3,8 @@
 
 #include <vector>
 
+#include "play/targets.h"
 #include "test_support.h"
-
-// Puts a target straight into a slot, as a spawn or a drop would have.
-inline void put_target(int slot, int kind, int hp, int x, int y, int size) {
-    Target& t = game.targets[slot];
-    t.kind = kind;
-    t.hp = hp;
-    t.x = x;
-    t.y = y;
-    t.size = size;
-}
 
 // How often `handle` was started since the record was last cleared.
 inline int plays_of(int handle) {

@@ -10,7 +10,7 @@ namespace {
 using Spawn = void (*)();
 
 void fill_all_slots() {
-    for (int slot = 0; slot < TARGET_SLOTS; ++slot) put_target(slot, KIND_ENEMY1, 1, 100, 100, 50);
+    for (int slot = 0; slot < TARGET_SLOTS; ++slot) place_target(slot, KIND_ENEMY1, 1, 100, 100, 50);
 }
 
 TEST_F(GameTest, NewEnemyTakesLowestFreeSlotDrawingXBeforeY) {
@@ -62,7 +62,7 @@ TEST_F(GameTest, MedicEntersAtTheFieldEdgeFacingItsWay) {
     };
     for (Case c : {Case{0, KIND_MEDIC_RIGHT, 0}, Case{1, KIND_MEDIC_LEFT, 750}}) {
         reset_world();
-        put_target(0, KIND_ENEMY2, 0, 300, 300, 90);
+        place_target(0, KIND_ENEMY2, 0, 300, 300, 90);
         game.targets[0].grow_count = 123;
         scripted::queue_random({c.direction, 550});
         spawn_medic();

@@ -57,7 +57,7 @@ TEST_F(WeaponTest, ShotSoundStartsOnceFromTheBeginning) {
 }
 
 TEST_F(WeaponTest, BulletIsResolvedAtTheMousePoint) {
-    put_target(0, KIND_ENEMY1, 3, 100, 100, 50);
+    place_target(0, KIND_ENEMY1, 3, 100, 100, 50);
     scripted::set_mouse(120, 130);
     frame(LEFT);
     EXPECT_EQ(game.targets[0].hp, 2);
