@@ -19,8 +19,8 @@
 
 #include "game_folder.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_internal.h"
-#include "platform/sdl/sdl_text_tuning.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_diagnostics.h"
 #include "play/stage.h"
 #include "ranking/ranking_screen.h"
 #include "screens/title.h"

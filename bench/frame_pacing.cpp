@@ -17,8 +17,8 @@
 
 #include "game_folder.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_diagnostics.h"
-#include "platform/sdl/sdl_internal.h"
 #include "shell/game.h"
 #include "shell/game_state.h"
 #include "shell/transitions.h"

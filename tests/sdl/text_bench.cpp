@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_text_tuning.h"
+#include "platform/sdl/sdl_diagnostics.h"
 #include "backend_fixture.h"
 
 namespace {

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_diagnostics.h"
-#include "platform/sdl/sdl_text_tuning.h"
+#include "platform/sdl/sdl_backend.h"
 #include "backend_fixture.h"
 
 namespace {

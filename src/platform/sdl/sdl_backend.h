@@ -1,20 +1,81 @@
-// What the window, input, drawing and sound files of the SDL backend share
-// with each other (the text module's share is sdl_internal.h). Game code
-// never sees this header.
+// What the files of the SDL backend share with each other, file by file.
+// Game code never sees this header; tests and benchmarks look inside the
+// backend through sdl_diagnostics.h instead.
+//
+// The backend draws every frame into a 950 by 600 picture in its own memory
+// (canvas.h), the game's back buffer; sdl_present.cpp shows it in the window.
 #pragma once
 
 #include <SDL.h>
 
+#include <string>
+
+#include "platform/sdl/canvas.h"
+
 namespace sdl_backend {
 
-// ------------------------------------------------ window (sdl_window.cpp)
+constexpr int PICTURE_WIDTH = 950;
+constexpr int PICTURE_HEIGHT = 600;
+
+// --------------------------------------- the window (sdl_window.cpp)
 // The game's window; nullptr before init() and after end().
 SDL_Window* window();
-// The picture pixel under a window point, through the current scaling;
-// not clamped (see picture_view.h).
-void window_point_to_picture(int window_x, int window_y, int* picture_x, int* picture_y);
+// True between a successful init() and end().
+bool window_open();
+// The background colour the game set, as 0x00RRGGBB: the clear colour of the
+// picture and the colour of the bars around it.
+std::uint32_t background_rgb();
 
-// -------------------------------------------------- input (sdl_input.cpp)
+// ------------------ single instance and quit signals (sdl_lock.cpp)
+// One copy of the game at a time. False only when another process holds
+// the lock; a lock file that cannot be made does not keep the game from
+// running. The OS drops the lock when the process ends.
+bool take_instance_lock();
+void release_instance_lock();
+// SIGINT and SIGTERM ask the game to quit, as a closed window does.
+void install_quit_signals();
+void restore_quit_signals();
+bool quit_signalled();
+
+// ------------------------------- renderer choice (sdl_renderer.cpp)
+// True where the picture should go straight into the window's surface: no
+// graphics device, or SDL_RENDER_DRIVER=software asked for.
+bool wants_software_rendering();
+// A renderer for the window; *vsync_kept tells whether it waits for a true
+// 60 Hz blank. nullptr when none can be made.
+SDL_Renderer* create_renderer(SDL_Window* window, bool* vsync_kept);
+
+// -------------------------------- showing the picture (sdl_present.cpp)
+// Makes the picture and what shows it (a renderer and its texture, or the
+// window's surface) and clears it to the background. False on failure.
+bool create_picture(bool draw_to_window_surface);
+void destroy_picture();
+// The 950 by 600 picture: the back buffer of the game. Drawn into only while
+// the window is open.
+Canvas& canvas();
+// Writes out every row the picture still holds as one colour alone (see
+// Canvas::clear); showing the picture does it first.
+void complete_picture();
+// Shows the picture in the window, scaled between bars: present() without
+// its wait for the next frame. False when it could not be shown.
+bool show_picture();
+// The frame clock: waits until the next frame is due; restarting it after a
+// standstill keeps the game from rushing to catch up.
+void start_frame_clock();
+void wait_for_next_frame();
+void restart_frame_clock();
+// The picture pixel under a window point, through the current scaling; not
+// clamped (see picture_view.h).
+void window_point_to_picture(int window_x, int window_y, int* picture_x, int* picture_y);
+// The window rectangle that a rectangle of the picture is shown at, after
+// scaling (for the input method's candidate window).
+SDL_Rect picture_to_window(const SDL_Rect& area);
+
+// ------------------------------------ the event pump (sdl_events.cpp)
+// Window state back to open, focused and shown: at init().
+void reset_window_events();
+
+// ------------------------------------------- input (sdl_input.cpp)
 // Nothing held, nothing counted: at init() and end().
 void reset_input();
 // At the start of each message pump: presses that the game has had a frame
@@ -23,12 +84,16 @@ void begin_input_frame();
 // Keys, buttons, wheel and pointer events into the game's input state.
 void handle_input_event(const SDL_Event& event);
 
-// ---------------------------------------- pictures, shapes (sdl_draw.cpp)
-// Frees every picture, cached picture file and disc; end() calls it while
-// the renderer still exists.
+// ------------------------------ pictures and shapes (sdl_draw.cpp)
+// The blend state in force, as a draw should apply it: alpha is the opacity
+// (0..255, already clamped; 255 when no blending is in force) and blending is
+// false in mode 0.
+bool blending();
+Uint8 blend_alpha();
+// Frees every picture, cached picture file and disc; end() calls it.
 void release_pictures();
 
-// -------------------------------------------------- sound (sdl_sound.cpp)
+// ------------------------------------------- sound (sdl_sound.cpp)
 // Opens the audio device; without one every sound load returns -1.
 void open_sound();
 // Stops and frees every sound and closes the device.
@@ -37,5 +102,26 @@ void close_sound();
 void pause_sounds(bool paused);
 // Starts the plays that waited for their sound's decode; once per message pump.
 void start_decoded_sounds();
+
+// ----------------------------------------------- text (sdl_text.cpp)
+// Releases the text module's fonts and caches; end() calls it.
+void shutdown_text();
+// The default font size in force, in pixels.
+int default_font_size();
+// Width in pixels of UTF-8 text in the default font; 0 for "". The text
+// field works in UTF-8 since it also shows the input method's composition,
+// which Shift-JIS may not be able to hold.
+int default_font_width(const std::string& utf8);
+// Draws UTF-8 text in the default font with its top-left corner at (x, y),
+// in `colour` with its alpha as opacity, whatever blend mode the game has set.
+void draw_default_font(int x, int y, const std::string& utf8, SDL_Color colour);
+
+// ---------------------------- the modal text field (sdl_text_input.cpp)
+// While text_input_active() is true, the event pump hands every
+// SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_TEXTEDITING_EXT (a long composition,
+// whose text handle_text_event() frees) and SDL_KEYDOWN event to
+// handle_text_event() instead of the game's key state.
+bool text_input_active();
+void handle_text_event(const SDL_Event& event);
 
 }  // namespace sdl_backend

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace sdl_backend {
 

@@ -18,7 +18,6 @@
 #include "platform/platform.h"
 #include "platform/sdl/canvas.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_internal.h"
 
 namespace sdl_backend {
 

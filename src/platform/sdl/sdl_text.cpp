@@ -23,9 +23,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_internal.h"
-#include "platform/sdl/sdl_text_internal.h"
-#include "platform/sdl/sdl_text_tuning.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_diagnostics.h"
 #include "platform/sjis.h"
 
 namespace sdl_backend {

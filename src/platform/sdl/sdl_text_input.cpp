@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_internal.h"
-#include "platform/sdl/sdl_text_internal.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/sjis.h"
 
 namespace sdl_backend {

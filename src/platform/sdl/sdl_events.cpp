@@ -1,0 +1,125 @@
+// The message pump: window events into the window's state, keys and the
+// mouse into the game's input state, the fullscreen keys, and the standstill
+// while the window is inactive.
+#include <SDL.h>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace sdl_backend {
+
+namespace {
+
+constexpr Uint32 INACTIVE_WAIT_MS = 100;  // event wait while inactive, between checks for a quit signal
+
+struct WindowEvents {
+    bool quit = false;       // the window was closed or a quit was requested
+    bool focused = true;     // the window has the keyboard focus
+    bool minimised = false;
+    bool hidden = false;
+};
+
+WindowEvents state;
+
+void toggle_fullscreen() {
+    const bool fullscreen = (SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// F11, or Alt with either Enter.
+bool is_fullscreen_key(const SDL_KeyboardEvent& key) {
+    if (key.repeat != 0) return false;
+    if (key.keysym.scancode == SDL_SCANCODE_F11) return true;
+    const bool enter = key.keysym.scancode == SDL_SCANCODE_RETURN || key.keysym.scancode == SDL_SCANCODE_KP_ENTER;
+    return enter && (key.keysym.mod & KMOD_ALT) != 0;
+}
+
+bool window_active() { return state.focused && !state.minimised && !state.hidden; }
+
+// Platforms differ in which events they send on the way back (focus,
+// restore, shown, exposed), so the window's own flags decide.
+void recheck_window_flags(bool focus_event) {
+    const Uint32 flags = SDL_GetWindowFlags(window());
+    state.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
+    state.hidden = (flags & SDL_WINDOW_HIDDEN) != 0;
+    if (focus_event || (flags & SDL_WINDOW_INPUT_FOCUS) != 0) state.focused = true;
+}
+
+void handle_window_event(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE: state.quit = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: state.focused = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED: state.minimised = true; break;
+        case SDL_WINDOWEVENT_HIDDEN: state.hidden = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: recheck_window_flags(true); break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED: recheck_window_flags(false); break;
+        default: break;
+    }
+}
+
+bool is_text_event(const SDL_Event& event) {
+    return event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING || event.type == SDL_TEXTEDITING_EXT ||
+           event.type == SDL_KEYDOWN;
+}
+
+void handle_event(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+        state.quit = true;
+        return;
+    }
+    if (event.type == SDL_WINDOWEVENT) handle_window_event(event.window);
+    if (text_input_active() && is_text_event(event)) {
+        handle_text_event(event);
+        return;
+    }
+    // A long composition's text is ours to free when no text field takes it.
+    if (event.type == SDL_TEXTEDITING_EXT) {
+        SDL_free(event.editExt.text);
+        return;
+    }
+    if (event.type == SDL_KEYDOWN && is_fullscreen_key(event.key)) toggle_fullscreen();
+    handle_input_event(event);
+}
+
+// The window lost the focus, was minimised or hidden: the whole game stands
+// still here, sounds held, until it is active again or closed.
+void wait_while_inactive() {
+    pause_sounds(true);
+    SDL_Event event;
+    while (!state.quit && !window_active()) {
+        if (SDL_WaitEventTimeout(&event, INACTIVE_WAIT_MS) != 0) handle_event(event);
+        if (quit_signalled()) state.quit = true;
+    }
+    pause_sounds(false);
+    restart_frame_clock();
+}
+
+}  // namespace
+
+void reset_window_events() { state = WindowEvents{}; }
+
+}  // namespace sdl_backend
+
+namespace platform {
+
+using namespace sdl_backend;
+
+int process_messages() {
+    if (window() == nullptr) return -1;
+    if (state.quit) return -1;
+    begin_input_frame();
+    // Every waiting event, also those pushed after an earlier wait:
+    // SDL_PollEvent would stop at a marker that SDL_WaitEventTimeout leaves.
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(event);
+    if (quit_signalled()) state.quit = true;
+    if (!state.quit && !window_active()) wait_while_inactive();
+    start_decoded_sounds();
+    return state.quit ? -1 : 0;
+}
+
+}  // namespace platform
