@@ -6,14 +6,6 @@
 #include "play/targets.h"
 #include "test_support.h"
 
-// How often `handle` was started since the record was last cleared.
-inline int plays_of(int handle) {
-    int plays = 0;
-    for (const scripted::SoundCall& call : scripted::record().sounds)
-        if (call.op == scripted::SoundOp::Play && call.handle == handle) ++plays;
-    return plays;
-}
-
 // Index in the record of the first draw that `match` accepts, or -1.
 template <typename Match>
 int first_draw(Match match) {
