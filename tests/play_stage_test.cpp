@@ -30,11 +30,7 @@ protected:
         game.scene = SCENE_PLAY;
         game.stage = 1;
         game.life = 3;
-        game.ammo[0] = 6;
-        game.ammo[1] = 12;
-        game.ammo[2] = 25;
-        game.reloads_left[0] = 10;
-        game.reloads_left[1] = 10;
+        fill_weapons();
         game.enemy_timer = NEVER;
         game.medic_timer = NEVER;
         scripted::set_clock(100000);

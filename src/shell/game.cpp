@@ -5,7 +5,6 @@
 
 #include "platform/platform.h"
 #include "play/stage.h"
-#include "play/weapons.h"
 #include "ranking/ranking_screen.h"
 #include "ranking/ranking_table.h"
 #include "screens/between_stages.h"
@@ -54,10 +53,7 @@ constexpr SoundFile SOUNDS[] = {
 
 void set_first_values() {
     game.click_latch = 0;
-    game.life = START_LIFE;
-    game.stage = 1;
-    game.score = 0;
-    for (int w = 0; w < WEAPONS; ++w) game.ammo[w] = MAGAZINE_SIZE[w];
+    reset_run();
     game.damage_flash = 0;
     std::memset(game.ranking_path, 0, sizeof game.ranking_path);
     std::strncpy(game.ranking_path, RANKING_PATH, sizeof game.ranking_path - 1);

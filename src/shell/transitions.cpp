@@ -21,6 +21,16 @@ void free_all_bubbles() {
 
 }  // namespace
 
+void reset_run() {
+    game.life = START_LIFE;
+    game.stage = 1;
+    game.score = 0;
+    for (int w = 0; w < WEAPONS; ++w) game.ammo[w] = MAGAZINE_SIZE[w];
+    game.stage_frames = 0;
+    game.reloads_left[RELOADS_W2] = RELOADS_PER_RUN;
+    game.reloads_left[RELOADS_W3] = RELOADS_PER_RUN;
+}
+
 // A sound that failed to load answers -1 and is neither stopped nor started.
 void stop_if_playing(int sound) {
     if (platform::is_sound_playing(sound) == 1) platform::stop_sound(sound);
@@ -38,13 +48,7 @@ void start_once(int sound) {
 // spawn timers, the flashes and `high_score` carry over on purpose.
 void enter_title() {
     game.entry_pending = 0;
-    game.life = START_LIFE;
-    game.stage = 1;
-    game.score = 0;
-    for (int w = 0; w < WEAPONS; ++w) game.ammo[w] = MAGAZINE_SIZE[w];
-    game.stage_frames = 0;
-    game.reloads_left[RELOADS_W2] = RELOADS_PER_RUN;
-    game.reloads_left[RELOADS_W3] = RELOADS_PER_RUN;
+    reset_run();
     free_all_bubbles();
     stop_if_playing(game.ranking_music);
     start_looped(game.title_music);
