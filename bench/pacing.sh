@@ -12,14 +12,11 @@ tools/install-deps.sh libbenchmark-dev xvfb
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_BENCH=ON -DVARNHOLT_TESTS=OFF >/dev/null
 cmake --build "$build" --target frame_pacing -j2 >/dev/null
 
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-while [ ! -s "$displayfile" ]; do sleep 0.1; done
-DISPLAY=":$(cat "$displayfile")"
-export DISPLAY
-rm -f "$displayfile"
+. tools/xvfb.sh
+trap xvfb_stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+xvfb_start
 export SDL_RENDER_VSYNC=0 SDL_AUDIODRIVER=dummy
 status=0
 for display in display 144hz; do

@@ -4,6 +4,10 @@
 #   bench/run.sh [build folder, default build-bench]
 set -eu
 cd "$(dirname "$0")/.."
+. tools/xvfb.sh
+trap xvfb_stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 build=${1:-build-bench}
 tools/install-deps.sh libbenchmark-dev xvfb
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_BENCH=ON -DVARNHOLT_TESTS=OFF >/dev/null
@@ -22,19 +26,15 @@ probe() { "$build/bench/startup_probe" "$build/varnholt" "$build/bench/libstartu
 echo "== start-up, headless (dummy video driver, picture shown through the window's surface)"
 SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy probe
 if command -v Xvfb >/dev/null; then
-  displayfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-  xvfb=$!
-  while [ ! -s "$displayfile" ]; do sleep 0.1; done
+  xvfb_start
   echo "== start-up in a window under Xvfb, as the game chooses (no graphics device: the window's surface)"
-  DISPLAY=":$(cat "$displayfile")" SDL_AUDIODRIVER=dummy probe
+  SDL_AUDIODRIVER=dummy probe
   echo "== start-up in a window under Xvfb, through an OpenGL renderer (llvmpipe), for reference"
-  DISPLAY=":$(cat "$displayfile")" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=opengl probe
+  SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=opengl probe
   echo
   echo "== peak memory in a window under Xvfb, as the game chooses"
-  DISPLAY=":$(cat "$displayfile")" "$build/bench/scene_tour" window
-  kill $xvfb
-  rm -f "$displayfile"
+  "$build/bench/scene_tour" window
+  xvfb_stop
 fi
 echo
 echo "== frame pacing"

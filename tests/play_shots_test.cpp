@@ -8,7 +8,7 @@ namespace {
 
 TEST_F(GameTest, ShotHitsSquareWithBothBoundsInclusive) {
     struct Case {
-        int mx, my;
+        int mouse_x, mouse_y;
         bool hit;
     };
     const Case cases[] = {
@@ -18,9 +18,9 @@ TEST_F(GameTest, ShotHitsSquareWithBothBoundsInclusive) {
     for (Case c : cases) {
         reset_world();
         place_target(3, KIND_ENEMY1, 2, 100, 100, 50);
-        scripted::set_mouse(c.mx, c.my);
+        scripted::set_mouse(c.mouse_x, c.mouse_y);
         fire_shot();
-        EXPECT_EQ(game.targets[3].hp, c.hit ? 1 : 2) << c.mx << "," << c.my;
+        EXPECT_EQ(game.targets[3].hp, c.hit ? 1 : 2) << c.mouse_x << "," << c.mouse_y;
         EXPECT_EQ(game.score, c.hit ? 100 : 0);
         EXPECT_EQ(game.targets[3].hit_flash, c.hit ? 3 : 0);
     }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "frame_rules.h"
 #include "play/stage.h"
-#include "play/weapons.h"
 #include "play_support.h"
 #include "shell/transitions.h"
 
@@ -17,15 +17,6 @@ using scripted::DrawCall;
 constexpr int BG_IMAGE = 50;
 constexpr int IMAGE_BASE = 100;  // images[kind] = 100 + kind
 constexpr int NEVER = 1000000;  // a spawn timer that does not run out in a test
-
-// Loaded sounds, silent, as the transitions' cue rules expect them.
-void load_sounds() {
-    game.shot_sound = platform::load_sound("sound/shot_1.mp3", 3, -1);
-    game.stage12_music = platform::load_sound("sound/bgm12.mp3", 3, -1);
-    game.stage3_music = platform::load_sound("sound/bgm3.mp3", 3, -1);
-    game.game_over_sound = platform::load_sound("sound/gameover.mp3", 3, -1);
-    game.damage_sound = platform::load_sound("sound/jikidamage.mp3", 3, -1);
-}
 
 // A stage in progress with the handles of a loaded game, full magazines and
 // no spawn due, the mouse in the middle of the field.
@@ -39,11 +30,7 @@ protected:
         game.scene = SCENE_PLAY;
         game.stage = 1;
         game.life = 3;
-        game.ammo[0] = 6;
-        game.ammo[1] = 12;
-        game.ammo[2] = 25;
-        game.reloads_left[0] = 10;
-        game.reloads_left[1] = 10;
+        fill_weapons();
         game.enemy_timer = NEVER;
         game.medic_timer = NEVER;
         scripted::set_clock(100000);
@@ -301,17 +288,17 @@ TEST_F(StageTest, HitBoxShowsThreeFramesAndNoticeAHundred) {
 
 // A long run of random play: input, clock and every draw of chance at
 // random, through stage clears, game overs and new runs, checking after
-// every frame what must always hold.
-TEST_F(StageTest, LongRandomRunKeepsItsInvariants) {
+// every frame the rules of frame_rules.h: how every value may change, not
+// only its bounds.
+TEST_F(StageTest, LongRandomRunKeepsItsRules) {
     scripted::use_seeded_random(20261215);
     std::mt19937 input(7);
     auto chance = [&](int percent) { return static_cast<int>(input() % 100) < percent; };
     game.enemy_timer = 100;
     game.medic_timer = 500;
-    int previous_score = 0;
-    int stage_clears = 0;
-    int game_overs = 0;
-    int shots_fired = 0;
+    // How often the run met each rule, so that none is checked only in name.
+    int stage_clears = 0, game_overs = 0, shots_fired = 0, growths = 0, free_flashes = 0, crates = 0, medics = 0,
+        counted_reloads = 0;
     for (int frame = 0; frame < 40000; ++frame) {
         // Aim at a live target most of the time, so that shots land, and
         // press and release the left button often; the right button rarely.
@@ -332,65 +319,28 @@ TEST_F(StageTest, LongRandomRunKeepsItsInvariants) {
             scripted::advance_clock(16 + static_cast<int>(input() % 2));
         }
 
+        const GameState before = game;
         scripted::clear_record();
         play_frame();
-        shots_fired += plays_of(game.shot_sound);
+        const std::string broken = frame_rules::broken_rule(before, game);
+        ASSERT_EQ(broken, "") << "in frame " << frame;
 
-        ASSERT_EQ(scripted::blend_mode(), platform::BLEND_NONE) << frame;
-        ASSERT_EQ(scripted::blend_param(), 255) << frame;
-        ASSERT_GE(game.weapon, 0);
-        ASSERT_LE(game.weapon, 2);
-        for (int w = 0; w < WEAPONS; ++w) {
-            ASSERT_GE(game.ammo[w], 0) << frame;
-            ASSERT_LE(game.ammo[w], MAGAZINE_SIZE[w]) << frame;
+        shots_fired += plays_of(game.shot_sound);
+        for (int slot = 0; slot < TARGET_SLOTS; ++slot) {
+            if (game.targets[slot].size > before.targets[slot].size) ++growths;
+            if (before.targets[slot].hp == 0 && game.targets[slot].hp == 0 && before.targets[slot].hit_flash > 0)
+                ++free_flashes;
         }
-        ASSERT_GE(game.reloads_left[0], 0);
-        ASSERT_GE(game.reloads_left[1], 0);
-        ASSERT_GE(game.score, previous_score) << frame;
-        ASSERT_LE(game.stage_frames, STAGE_FRAMES);
-        ASSERT_GE(game.damage_flash, 0);
-        ASSERT_LE(game.damage_flash, 3);
-        for (int n : {game.notice_w2, game.notice_w3, game.notice_life}) {
-            ASSERT_GE(n, 0);
-            ASSERT_LE(n, 100);
-        }
-        for (const Target& target : game.targets) {
-            ASSERT_GE(target.hp, 0) << frame;
-            ASSERT_GE(target.hit_flash, 0);
-            ASSERT_LE(target.hit_flash, 3);
-            if (target.hp == 0) continue;
-            switch (target.kind) {
-                case KIND_ENEMY1: case KIND_ENEMY2: case KIND_ENEMY3:
-                    ASSERT_LE(target.hp, 3 + target.kind);
-                    ASSERT_TRUE(target.size == 50 || target.size == 70 || target.size == 90) << frame;
-                    ASSERT_LE(target.grow_count, 300);
-                    break;
-                case KIND_CRATE_W2: case KIND_CRATE_W3:
-                    ASSERT_EQ(target.hp, 1);
-                    ASSERT_EQ(target.size, 50);
-                    break;
-                case KIND_MEDIC_RIGHT: case KIND_MEDIC_LEFT:
-                    ASSERT_EQ(target.hp, 1);
-                    ASSERT_GT(target.x, -50) << frame;
-                    ASSERT_LT(target.x, 800) << frame;
-                    break;
-                default:
-                    FAIL() << "kind " << target.kind << " in frame " << frame;
-            }
-        }
-        for (const DrawCall& d : scripted::record().draws) {
-            if (d.call == Call::Text && d.x1 == 800 && d.y1 == 0) {
-                ASSERT_EQ(d.font_size, 28);
-            }
-        }
-        previous_score = game.score;
+        if (game.notice_w2 == 99 || game.notice_w3 == 99) ++crates;
+        if (game.notice_life == 99) ++medics;
+        if (game.reloads_left[0] < before.reloads_left[0] || game.reloads_left[1] < before.reloads_left[1])
+            ++counted_reloads;
 
         // Move on as the screens between stages would.
         if (game.scene == SCENE_STAGE_CLEAR) {
             ++stage_clears;
             if (game.stage == 3) {
                 enter_title();
-                previous_score = 0;
             } else {
                 game.stage += 1;
                 game.stage_frames = 0;
@@ -400,15 +350,20 @@ TEST_F(StageTest, LongRandomRunKeepsItsInvariants) {
         } else if (game.scene == SCENE_GAME_OVER) {
             ++game_overs;
             enter_title();
-            previous_score = 0;
             enter_stage_intro();
             enter_play();
         }
     }
-    // The run really went through stages, game overs and shots.
+    // The run really went through stages, game overs, shots, growth, hit
+    // boxes in freed slots, rewards and counted reloads.
     EXPECT_GT(stage_clears, 3);
     EXPECT_GT(game_overs, 0);
     EXPECT_GT(shots_fired, 1000);
+    EXPECT_GT(growths, 10);
+    EXPECT_GT(free_flashes, 100);
+    EXPECT_GT(crates, 5);
+    EXPECT_GT(medics, 2);
+    EXPECT_GT(counted_reloads, 5);
 }
 
 }  // namespace

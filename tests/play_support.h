@@ -6,12 +6,13 @@
 #include "play/targets.h"
 #include "test_support.h"
 
-// How often `handle` was started since the record was last cleared.
-inline int plays_of(int handle) {
-    int plays = 0;
-    for (const scripted::SoundCall& call : scripted::record().sounds)
-        if (call.op == scripted::SoundOp::Play && call.handle == handle) ++plays;
-    return plays;
+// A run's weapons as it starts: full magazines, ten reloads each.
+inline void fill_weapons() {
+    game.ammo[0] = 6;
+    game.ammo[1] = 12;
+    game.ammo[2] = 25;
+    game.reloads_left[0] = 10;
+    game.reloads_left[1] = 10;
 }
 
 // Index in the record of the first draw that `match` accepts, or -1.

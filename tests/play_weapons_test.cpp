@@ -15,11 +15,7 @@ class WeaponTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        game.ammo[0] = 6;
-        game.ammo[1] = 12;
-        game.ammo[2] = 25;
-        game.reloads_left[0] = 10;
-        game.reloads_left[1] = 10;
+        fill_weapons();
         game.shot_sound = SHOT_SOUND;
         scripted::set_clock(100000);
     }

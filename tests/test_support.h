@@ -12,6 +12,27 @@ inline void reset_world() {
     game = GameState{};
 }
 
+// The eight sounds, loaded in start-up's order, so that plays and stops are
+// recorded against real handles.
+inline void load_sounds() {
+    game.shot_sound = platform::load_sound("sound/shot_1.mp3", 3, -1);
+    game.title_music = platform::load_sound("sound/title1.mp3", 3, -1);
+    game.start_music = platform::load_sound("sound/gamestart.mp3", 3, -1);
+    game.stage12_music = platform::load_sound("sound/bgm12.mp3", 3, -1);
+    game.stage3_music = platform::load_sound("sound/bgm3.mp3", 3, -1);
+    game.game_over_sound = platform::load_sound("sound/gameover.mp3", 3, -1);
+    game.ranking_music = platform::load_sound("sound/ranking.mp3", 3, -1);
+    game.damage_sound = platform::load_sound("sound/jikidamage.mp3", 3, -1);
+}
+
+// How often `handle` was started since the record was last cleared.
+inline int plays_of(int handle) {
+    int plays = 0;
+    for (const scripted::SoundCall& call : scripted::record().sounds)
+        if (call.op == scripted::SoundOp::Play && call.handle == handle) ++plays;
+    return plays;
+}
+
 // A fixture for tests that need nothing else.
 class GameTest : public ::testing::Test {
 protected:

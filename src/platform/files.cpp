@@ -1,7 +1,7 @@
-// The ranking file's safe save, shared by both backends: the new content is
-// written beside the old file, flushed and synced, renamed over it, and the
-// folder is synced, so a crash or a full disk leaves the old file or the new
-// one, whole.
+// Whole files, shared by both backends: reading one in (the ranking, the
+// sounds), and the ranking file's safe save: the new content is written
+// beside the old file, flushed and synced, renamed over it, and the folder is
+// synced, so a crash or a full disk leaves the old file or the new one, whole.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +37,17 @@ std::string folder_of(const std::string& path) {
 }  // namespace
 
 namespace platform {
+
+bool read_file(const char* path, std::vector<char>& contents) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    char block[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) contents.insert(contents.end(), block, block + got);
+    const bool read_whole = std::ferror(file) == 0;
+    std::fclose(file);
+    return read_whole;
+}
 
 int replace_file(const char* path, const char* bytes, std::size_t length) {
     const std::string target = path;

@@ -11,10 +11,29 @@
 //
 // Text: every `const char*` text is Shift-JIS (code page 932) bytes, as the
 // game's string literals are compiled. Byte counts are Shift-JIS byte counts.
+//
+// Accepted and ignored: the game's calls keep the shape its rules give them,
+// and some of what they pass has no effect on either backend, because the
+// picture is always a 950 by 600 window with one back buffer and every font
+// is drawn by one text engine:
+//   - set_graphics_mode: the size, depth and refresh rate are fixed (950 by
+//     600, 32-bit; a refresh rate matters only to a full-screen mode).
+//   - set_draw_target: there is only the back buffer; the game passes -2.
+//   - the edge colour of draw_text and draw_text_font: the game always
+//     passes 0 (no edge).
+//   - `vertical` of text_width and draw_text_font: text is always horizontal;
+//     the game passes 0.
+//   - create_font's font_type, charset, edge_size and italic: every handle
+//     is an anti-aliased face at a pixel size, in the default charset.
+//   - load_sound's `option` (-1) and play_sound's `restart` (a play always
+//     starts from the beginning).
+// The scripted backend records these values all the same, so a test can
+// still see that the game passes what its rules say.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -25,9 +44,15 @@ namespace platform {
 constexpr int NO_HANDLE = -1;
 
 // ---------------------------------------------------------------- colours
-// A colour value made by colour(): 0x00RRGGBB.
+// A colour value made by colour(): 0x00RRGGBB. The game's colours are 0 to
+// 255 in each channel; a value outside is held at the nearest end (300 gives
+// 255, -5 gives 0), as the blend opacity is, so a computed colour that runs
+// past its range saturates instead of wrapping to an unrelated shade.
 using Colour = std::uint32_t;
-Colour colour(int red, int green, int blue);
+constexpr Colour colour(int red, int green, int blue) {
+    auto channel = [](int value) { return static_cast<Colour>(value < 0 ? 0 : value > 255 ? 255 : value); };
+    return channel(red) << 16 | channel(green) << 8 | channel(blue);
+}
 
 // ------------------------------------------------------- window and frame
 // Configuration, recorded before init(); init() opens the window.
@@ -105,6 +130,10 @@ constexpr int MOUSE_RIGHT = 2;
 // frame still reads as down once.
 int mouse_buttons();
 
+// True while `button` (MOUSE_LEFT or MOUSE_RIGHT) is down. Each call reads
+// the buttons afresh, as the device may change between two tests.
+inline bool mouse_button_down(int button) { return (mouse_buttons() & button) != 0; }
+
 // Net wheel steps gathered since the last reset, on every screen (forward,
 // away from the player, is positive). reset 1 sets the count back to 0.
 int wheel_rotation(int reset);
@@ -145,6 +174,13 @@ void draw_rect(int x1, int y1, int x2, int y2, Colour colour, int fill);
 void draw_circle(int cx, int cy, int radius, Colour colour, int fill);
 
 // -------------------------------------------------------------------- text
+// True for the first byte of a Shift-JIS double-byte character (0x81-0x9F,
+// 0xE0-0xFC): the one rule for a character's length in bytes, used by the
+// name entry, the text field and the ranking reader alike.
+constexpr bool is_sjis_lead_byte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
 // The default font: a Japanese Gothic face, drawn without anti-aliasing,
 // 16 pixels until set. Its size is one global setting used by every text
 // draw and width measure that names no font handle.
@@ -185,6 +221,11 @@ void delete_font(int font);
 int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag);
 
 // ------------------------------------------------------------------- files
+// Appends the whole file at `path` to `contents`. False when it cannot be
+// opened or read (a folder in its place opens on Linux but cannot be read:
+// it counts as missing); an empty file reads as true with nothing appended.
+bool read_file(const char* path, std::vector<char>& contents);
+
 // Replaces the file at `path` with `bytes` without ever leaving it partly
 // written: the new content goes to a file beside it, is flushed and synced,
 // renamed over the old one, and the folder is synced. 0, or -1 when the file

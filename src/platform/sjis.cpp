@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "platform/platform.h"
+
 namespace sjis {
 
 namespace {
@@ -100,10 +102,6 @@ int convert_one(const char* utf8, std::size_t length, std::size_t* utf8_bytes, s
 
 }  // namespace
 
-bool is_lead_byte(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 bool to_utf8(const char* text, std::size_t length, std::string* utf8) {
     utf8->clear();
     return convert(sjis_to_utf8_converter(), &text, &length, utf8) == 0;
@@ -124,7 +122,8 @@ std::string to_utf8_for_display(const char* text, std::size_t length) {
         utf8.append(REPLACEMENT);
         auto lead = static_cast<unsigned char>(text[0]);
         std::size_t skip = 1;
-        if (is_lead_byte(lead) && length >= 2 && is_trail_byte(static_cast<unsigned char>(text[1]))) skip = 2;
+        if (platform::is_sjis_lead_byte(lead) && length >= 2 && is_trail_byte(static_cast<unsigned char>(text[1])))
+            skip = 2;
         text += skip;
         length -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -161,7 +160,7 @@ void erase_last_character(std::string* name) {
     std::size_t last_start = 0;
     for (std::size_t at = 0; at < name->size();) {
         last_start = at;
-        at += is_lead_byte(static_cast<unsigned char>((*name)[at])) ? 2 : 1;
+        at += platform::is_sjis_lead_byte(static_cast<unsigned char>((*name)[at])) ? 2 : 1;
     }
     name->resize(last_start);
 }
@@ -169,7 +168,7 @@ void erase_last_character(std::string* name) {
 std::size_t whole_characters(const char* text, std::size_t length) {
     std::size_t at = 0;
     while (at < length) {
-        std::size_t step = is_lead_byte(static_cast<unsigned char>(text[at])) ? 2 : 1;
+        std::size_t step = platform::is_sjis_lead_byte(static_cast<unsigned char>(text[at])) ? 2 : 1;
         if (at + step > length) break;
         at += step;
     }

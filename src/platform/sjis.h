@@ -3,16 +3,14 @@
 //
 // The game's texts are Shift-JIS bytes; fonts and input methods speak UTF-8.
 // Everything here is pure (no window, no font), so tests and fuzzers can call
-// it directly. Both backends share it.
+// it directly. Both backends share it. How many bytes a character takes
+// follows platform::is_sjis_lead_byte (platform.h), the one rule for it.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 namespace sjis {
-
-// True for the first byte of a double-byte character (0x81-0x9F, 0xE0-0xFC).
-bool is_lead_byte(unsigned char byte);
 
 // Converts `length` bytes of Shift-JIS to UTF-8 into `utf8`. False when a
 // byte or pair has no character (0x80, 0xA0, an unassigned row, a lead byte

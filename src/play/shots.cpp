@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "play/targets.h"
+#include "play/weapons.h"
 #include "shell/game_state.h"
 
 namespace {
@@ -18,10 +19,6 @@ constexpr int BIG_KILL_SIZE = 90;    // shot down at this size: bonus 500
 constexpr int BIG_KILL_BONUS = 500;
 constexpr int MID_KILL_SIZE = 70;    // shot down at this size: bonus 300
 constexpr int MID_KILL_BONUS = 300;
-constexpr int RELOADS_W2 = 0;        // index into reloads_left
-constexpr int RELOADS_W3 = 1;
-
-bool is_enemy(int kind) { return kind == KIND_ENEMY1 || kind == KIND_ENEMY2 || kind == KIND_ENEMY3; }
 
 // Score for one hit; crates and medics score nothing.
 int score_per_hit(int kind) {
@@ -41,8 +38,8 @@ int kill_bonus(int size) {
     return 0;
 }
 
-bool square_holds(const Target& t, int mx, int my) {
-    return t.x <= mx && mx <= t.x + t.size && t.y <= my && my <= t.y + t.size;
+bool square_holds(const Target& t, int mouse_x, int mouse_y) {
+    return t.x <= mouse_x && mouse_x <= t.x + t.size && t.y <= mouse_y && mouse_y <= t.y + t.size;
 }
 
 // The reward a crate or medic gives as it is shot; enemies give none here.
@@ -72,15 +69,15 @@ void drop_crate(int slot, int kind) {
 }  // namespace
 
 void fire_shot() {
-    int mx = 0;
-    int my = 0;
-    platform::mouse_position(&mx, &my);
+    int mouse_x = 0;
+    int mouse_y = 0;
+    platform::mouse_position(&mouse_x, &mouse_y);
     // Every live target under the point is hit once, lower slots first. A
     // crate dropped by a kill lands at or below the killed slot, so this
     // shot never reaches it.
     for (int slot = 0; slot < TARGET_SLOTS; ++slot) {
         const Target& t = game.targets[slot];
-        if (t.hp <= 0 || !square_holds(t, mx, my)) continue;
+        if (t.hp <= 0 || !square_holds(t, mouse_x, mouse_y)) continue;
         give_reward(t.kind);
         damage_target(slot);
     }

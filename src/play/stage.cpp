@@ -22,8 +22,6 @@ constexpr int DAMAGE_FLASH_FRAMES = 3;  // frames of the red full-field flash
 constexpr int FRAMES_PER_SECOND = 60;
 constexpr int STAGE_SECONDS = 30;
 
-bool is_enemy(int kind) { return kind == KIND_ENEMY1 || kind == KIND_ENEMY2 || kind == KIND_ENEMY3; }
-
 // Spawn timers subtract first and act only on reaching exactly 0.
 void count_spawn_timers() {
     game.enemy_timer -= 1;

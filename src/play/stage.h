@@ -3,8 +3,9 @@
 #pragma once
 
 constexpr int STAGE_FRAMES = 1800;  // play frames in a stage (30 s at 60 frames per second)
+constexpr int START_LIFE = 3;       // lives at the start of a run
 
 void play_frame();       // frame function of SCENE_PLAY
-void grow_enemies();     // step 10: growth every 301 frames, attack past size 100
+void grow_enemies();     // after the weapons: growth every 301 frames, attack past size 100
 void hurt_player();      // one life lost; game over when it leaves exactly 0
-void run_stage_clock();  // step 11: time left, stage number, stage clear at 1800
+void run_stage_clock();  // after the growth: time left, stage number, stage clear at 1800

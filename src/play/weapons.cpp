@@ -11,12 +11,8 @@ namespace {
 constexpr int WEAPON1 = 0;  // index into ammo, and the value of `weapon`
 constexpr int WEAPON2 = 1;
 constexpr int WEAPON3 = 2;
-constexpr int RELOADS_W2 = 0;  // index into reloads_left
-constexpr int RELOADS_W3 = 1;
-
-// Each test reads the buttons afresh, as the device may change between them.
-bool left_down() { return (platform::mouse_buttons() & platform::MOUSE_LEFT) != 0; }
-bool right_down() { return (platform::mouse_buttons() & platform::MOUSE_RIGHT) != 0; }
+bool left_down() { return platform::mouse_button_down(platform::MOUSE_LEFT); }
+bool right_down() { return platform::mouse_button_down(platform::MOUSE_RIGHT); }
 
 // The lock-out is over once RELOAD_LOCKOUT_MS have passed since the last
 // reload. The clock is read afresh at every test; the difference is taken
@@ -60,37 +56,38 @@ void reload_counted(int w, int count) {
 }  // namespace
 
 void update_weapons() {
-    // 1. The wheel is read (and reset) only when no lock-out runs, so turns
-    //    made meanwhile wait in the count.
+    // The wheel is read (and reset) only when no lock-out runs, so turns
+    // made meanwhile wait in the count.
     int wheel_step = 0;
     if (lockout_over()) wheel_step = platform::wheel_rotation(1);
 
-    // 2-3. Weapon 1 fires, then the latch is released if the button is up.
+    // Weapon 1 fires, then the latch is released if the button is up.
     fire_single(WEAPON1);
     release_latch();
 
-    // 4. Weapon 1 reloads whenever it is in the hand and not full: no
-    //    count, no look at the lock-out.
+    // Weapon 1 reloads whenever it is in the hand and not full: no count,
+    // no look at the lock-out.
     if (right_down() && game.ammo[WEAPON1] != MAGAZINE_SIZE[WEAPON1] && game.weapon == WEAPON1) {
         game.ammo[WEAPON1] = MAGAZINE_SIZE[WEAPON1];
         start_lockout();
     }
 
-    // 5-6. Weapon 2 fires, latch release.
+    // Weapon 2 fires, then the latch is released again.
     fire_single(WEAPON2);
     release_latch();
 
-    // 7. Weapon 3 fires on every AUTOFIRE_PERIOD-th counted frame while held;
-    //    it neither tests nor sets the latch. The count is never reset.
+    // Weapon 3 fires on every AUTOFIRE_PERIOD-th counted frame while held;
+    // it neither tests nor sets the latch. The count is never reset.
     if (left_down() && game.ammo[WEAPON3] > 0 && lockout_over() && game.weapon == WEAPON3) {
         game.autofire_count += 1;
         if (game.autofire_count % AUTOFIRE_PERIOD == 0) fire_bullet(WEAPON3);
     }
 
-    // 8. Latch release.
+    // The latch is released once more.
     release_latch();
 
-    // 9. At most one step per frame, whatever the count held.
+    // The wheel changes the weapon by at most one step per frame, whatever
+    // the count held; the weapon changes after this frame's shots.
     if (wheel_step > 0) {
         game.weapon += 1;
         if (game.weapon > WEAPON3) game.weapon = WEAPON3;
@@ -99,7 +96,7 @@ void update_weapons() {
         if (game.weapon < WEAPON1) game.weapon = WEAPON1;
     }
 
-    // 10-11. Empty weapons 2 and 3 reload.
+    // Empty weapons 2 and 3 reload, after the weapon change.
     reload_counted(WEAPON2, RELOADS_W2);
     reload_counted(WEAPON3, RELOADS_W3);
 }

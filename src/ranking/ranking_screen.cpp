@@ -26,9 +26,6 @@ constexpr int OPAQUE = 255;
 // The "タイトルへ" button, inclusive on all sides (pixels).
 constexpr int BUTTON_LEFT = 780, BUTTON_TOP = 30, BUTTON_RIGHT = 927, BUTTON_BOTTOM = 74;
 
-constexpr int BUBBLE_CHANCE_RANGE = 400;  // R(400): a bubble when the draw is 0, 200 or 400
-constexpr int BUBBLE_CHANCE_MODULO = 200;
-
 // The name entry: a field of six full-width characters, and the part of
 // name_buffer whose spaces are cut.
 constexpr int NAME_MAX_BYTES = 12;
@@ -40,8 +37,6 @@ constexpr unsigned char FULL_WIDTH_SPACE_LEAD = 0x81, FULL_WIDTH_SPACE_TRAIL = 0
 const char* const BOARD_FACE = "HG明朝E";
 
 int create_board_font(int size) { return platform::create_font(BOARD_FACE, size, -1, 2, -1, -1, 0, -1); }
-
-bool left_button_down() { return (platform::mouse_buttons() & platform::MOUSE_LEFT) != 0; }
 
 // Alpha blending at `opacity`, held at 255 from above; a negative value is
 // passed as it is and draws nothing.
@@ -63,21 +58,18 @@ bool is_blank_name(const char* name) {
 // Draws `value` with the size-36 font so that its right edge falls at
 // `right`, as measured with the default font at size 36.
 void draw_right_aligned_number(int right, int y, int value, platform::Colour c, int font) {
-    char tmp[36];
-    char tmp2[36];
-    std::snprintf(tmp, sizeof tmp, "%d", value);
-    tmp2[0] = '\0';
-    std::strcat(tmp2, tmp);
-    const int w = platform::text_width(tmp2, static_cast<int>(std::strlen(tmp2)), 0);
-    platform::draw_text_font(right - w, y, tmp2, c, font, 0, 0);
+    char digits[36];
+    std::snprintf(digits, sizeof digits, "%d", value);
+    const int w = platform::text_width(digits, static_cast<int>(std::strlen(digits)), 0);
+    platform::draw_text_font(right - w, y, digits, c, font, 0, 0);
 }
 
 }  // namespace
 
 void ranking_frame() {
-    int mouseX = 0;
-    int mouseY = 0;
-    platform::mouse_position(&mouseX, &mouseY);
+    int mouse_x = 0;
+    int mouse_y = 0;
+    platform::mouse_position(&mouse_x, &mouse_y);
 
     draw_letterbox();
 
@@ -87,21 +79,15 @@ void ranking_frame() {
         enter_name();
     }
 
-    // A new left press: sound, bubble poke, and the button once it is opaque.
-    if (left_button_down() && game.click_latch == 0) {
-        game.click_latch = 1;
-        platform::play_sound(game.shot_sound, platform::PLAY_ONCE, 1);
-        poke_bubbles();
-        if (game.ranking_fade >= BUTTON_ACTIVE_FADE && BUTTON_LEFT <= mouseX && mouseX <= BUTTON_RIGHT &&
-            BUTTON_TOP <= mouseY && mouseY <= BUTTON_BOTTOM)
+    // A new left press (sound and bubble poke first) takes the button once
+    // it is opaque.
+    if (take_screen_click()) {
+        if (game.ranking_fade >= BUTTON_ACTIVE_FADE && BUTTON_LEFT <= mouse_x && mouse_x <= BUTTON_RIGHT &&
+            BUTTON_TOP <= mouse_y && mouse_y <= BUTTON_BOTTOM)
             enter_title();
     }
-    if (!left_button_down() && game.click_latch != 0) game.click_latch = 0;
 
-    const int chance = platform::random_int(BUBBLE_CHANCE_RANGE);
-    if (chance % BUBBLE_CHANCE_MODULO == 0) spawn_bubble();
-    draw_bubbles();
-    update_bubbles();
+    run_bubble_field();
 
     // The file is read again in every frame: an edit from outside shows at once.
     load_ranking();
@@ -173,8 +159,10 @@ void draw_ranking_board() {
     }
 
     set_fade(game.ranking_fade - BUTTON_FADE_START);
-    platform::draw_rect(780, 30, 927, 74, white, 0);
-    platform::draw_rect(781, 31, 926, 73, white, 0);
+    // Two outlines, the outer one on the click region's edges (its right and
+    // bottom edges exclusive, as every rectangle's are).
+    platform::draw_rect(BUTTON_LEFT, BUTTON_TOP, BUTTON_RIGHT, BUTTON_BOTTOM, white, 0);
+    platform::draw_rect(BUTTON_LEFT + 1, BUTTON_TOP + 1, BUTTON_RIGHT - 1, BUTTON_BOTTOM - 1, white, 0);
     platform::draw_text_font(790, 40, "タイトルへ", white, button_font, 0, 0);
     platform::set_blend_mode(platform::BLEND_NONE, 255);
 

@@ -7,7 +7,6 @@
 #include "ranking/ranking_table.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -25,9 +24,6 @@ bool is_space(unsigned char byte) { return byte == 0x20 || (byte >= 0x09 && byte
 
 bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
-// First byte of a Shift-JIS double-byte character.
-bool is_lead_byte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
-
 // Bytes of `text` up to its zero byte, never past `limit`.
 std::size_t bounded_length(const char* text, std::size_t limit) {
     std::size_t length = 0;
@@ -43,7 +39,7 @@ void store_name(char name[NAME_BYTES], const char* token, std::size_t length) {
     if (length > static_cast<std::size_t>(NAME_TEXT_BYTES)) {
         kept = 0;
         while (kept < length) {
-            std::size_t width = is_lead_byte(static_cast<unsigned char>(token[kept])) ? 2 : 1;
+            std::size_t width = platform::is_sjis_lead_byte(static_cast<unsigned char>(token[kept])) ? 2 : 1;
             if (width > length - kept) width = length - kept;
             if (kept + width > static_cast<std::size_t>(NAME_TEXT_BYTES)) break;
             kept += width;
@@ -104,19 +100,6 @@ struct Reader {
     }
 };
 
-// The whole file, or false when it cannot be opened or read (a folder in
-// its place opens on Linux but cannot be read: it counts as missing).
-bool read_file(const char* path, std::vector<char>& contents) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    char block[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) contents.insert(contents.end(), block, block + got);
-    bool read = std::ferror(file) == 0;
-    std::fclose(file);
-    return read;
-}
-
 }  // namespace
 
 void parse_ranking(const char* bytes, std::size_t length, RankingEntry rows[RANKING_ROWS]) {
@@ -142,7 +125,7 @@ std::string format_ranking(const RankingEntry rows[RANKING_ROWS]) {
 
 void load_ranking() {
     std::vector<char> contents;
-    if (!read_file(game.ranking_path, contents)) std::exit(EXIT_RANKING_FILE);
+    if (!platform::read_file(game.ranking_path, contents)) std::exit(EXIT_RANKING_FILE);
     parse_ranking(contents.data(), contents.size(), game.ranking);
 }
 

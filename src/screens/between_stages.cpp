@@ -14,8 +14,6 @@ constexpr int BANNER_STEP = 8;       // pixels left per banner frame
 constexpr int BANNER_Y = 200;        // pixels
 constexpr int LAST_STAGE = 3;
 
-bool left_button_down() { return (platform::mouse_buttons() & platform::MOUSE_LEFT) != 0; }
-
 // The stage clear screen's move on from stage 1 or 2: the next stage's banner.
 void advance_to_stage(int next) {
     game.stage = next;
@@ -59,12 +57,15 @@ void stage_clear_frame() {
     // The button counts as held, not as a new press, and the click latch is
     // left alone: a button held since the stage ended advances once the
     // delay has run out. Setting stage_frames to 0 keeps one frame to one step.
-    if (game.stage == 1 && left_button_down() && game.stage_frames != 0 && game.clear_delay == 0)
+    if (game.stage == 1 && platform::mouse_button_down(platform::MOUSE_LEFT) && game.stage_frames != 0 &&
+        game.clear_delay == 0)
         advance_to_stage(2);
-    if (game.stage == 2 && left_button_down() && game.stage_frames != 0 && game.clear_delay == 0)
+    if (game.stage == 2 && platform::mouse_button_down(platform::MOUSE_LEFT) && game.stage_frames != 0 &&
+        game.clear_delay == 0)
         advance_to_stage(3);
     // After the last stage: the ranking; stage, stage_frames and targets stay.
-    if (game.stage == LAST_STAGE && left_button_down() && game.stage_frames != 0 && game.clear_delay == 0)
+    if (game.stage == LAST_STAGE && platform::mouse_button_down(platform::MOUSE_LEFT) && game.stage_frames != 0 &&
+        game.clear_delay == 0)
         enter_ranking();
 
     draw_cursor();

@@ -18,6 +18,8 @@ constexpr int RINGS = 7;            // filled discs per bubble, smallest first
 constexpr int RING_OPACITY = 24;    // opacity of the innermost disc at rest
 constexpr int RING_OPACITY_STEP = 3;  // each larger disc is this much fainter
 constexpr int HALO_OPACITY = 3;     // opacity of the halo at rest
+constexpr int BUBBLE_CHANCE_RANGE = 400;  // R(400): a bubble when the draw is 0, 200 or 400
+constexpr int BUBBLE_CHANCE_MODULO = 200;
 
 // Size unit of a size class (1 small, 2 large, 3 middle); 0 for no size.
 int size_unit(int size_class) {
@@ -85,13 +87,32 @@ void draw_bubbles() {
 }
 
 void poke_bubbles() {
-    int mx = 0;
-    int my = 0;
-    platform::mouse_position(&mx, &my);
+    int mouse_x = 0;
+    int mouse_y = 0;
+    platform::mouse_position(&mouse_x, &mouse_y);
     for (Bubble& b : game.bubbles) {
         const int u = size_unit(b.size_class);
         if (b.active != 1 || u == 0) continue;
         const int h = 8 * u;  // the radius of the largest disc; all four bounds inclusive
-        if (b.x - h <= mx && mx <= b.x + h && b.y - h <= my && my <= b.y + h) ++b.pop_count;
+        if (b.x - h <= mouse_x && mouse_x <= b.x + h && b.y - h <= mouse_y && mouse_y <= b.y + h) ++b.pop_count;
     }
+}
+
+bool take_screen_click() {
+    bool pressed = false;
+    if (platform::mouse_button_down(platform::MOUSE_LEFT) && game.click_latch == 0) {
+        game.click_latch = 1;
+        platform::play_sound(game.shot_sound, platform::PLAY_ONCE, 1);
+        poke_bubbles();
+        pressed = true;
+    }
+    if (!platform::mouse_button_down(platform::MOUSE_LEFT) && game.click_latch != 0) game.click_latch = 0;
+    return pressed;
+}
+
+void run_bubble_field() {
+    const int chance = platform::random_int(BUBBLE_CHANCE_RANGE);
+    if (chance % BUBBLE_CHANCE_MODULO == 0) spawn_bubble();
+    draw_bubbles();
+    update_bubbles();
 }

@@ -17,11 +17,6 @@ constexpr int START_LEFT = 300, START_RIGHT = 420;
 constexpr int RANKING_LEFT = 520, RANKING_RIGHT = 675;
 constexpr int CHOICE_TOP = 300, CHOICE_BOTTOM = 330;
 
-constexpr int BUBBLE_CHANCE_RANGE = 400;  // R(400): a bubble when the draw is 0, 200 or 400
-constexpr int BUBBLE_CHANCE_MODULO = 200;
-
-bool left_button_down() { return (platform::mouse_buttons() & platform::MOUSE_LEFT) != 0; }
-
 // One line of the tutorial page: a centred text, or a picture from its file.
 struct TutorialLine {
     bool picture;
@@ -56,9 +51,9 @@ const TutorialLine TUTORIAL_PAGE[] = {
 }  // namespace
 
 void title_frame() {
-    int mouseX = 0;
-    int mouseY = 0;
-    platform::mouse_position(&mouseX, &mouseY);
+    int mouse_x = 0;
+    int mouse_y = 0;
+    platform::mouse_position(&mouse_x, &mouse_y);
 
     const platform::Colour white = platform::colour(255, 255, 255);
     platform::set_font_size(50);
@@ -70,27 +65,20 @@ void title_frame() {
     platform::set_font_size(15);
     platform::draw_text(830, 560, "音楽：Quellmoor", white, 0);
 
-    // A new left press: sound, bubble poke, then the two choices.
-    if (left_button_down() && game.click_latch == 0) {
-        game.click_latch = 1;
-        platform::play_sound(game.shot_sound, platform::PLAY_ONCE, 1);
-        poke_bubbles();
-        if (START_LEFT <= mouseX && mouseX <= START_RIGHT && CHOICE_TOP <= mouseY && mouseY <= CHOICE_BOTTOM)
+    // A new left press (sound and bubble poke first) chooses by the mouse
+    // position read at the start of the frame.
+    if (take_screen_click()) {
+        if (START_LEFT <= mouse_x && mouse_x <= START_RIGHT && CHOICE_TOP <= mouse_y && mouse_y <= CHOICE_BOTTOM)
             enter_tutorial();
-        if (RANKING_LEFT <= mouseX && mouseX <= RANKING_RIGHT && CHOICE_TOP <= mouseY &&
-            mouseY <= CHOICE_BOTTOM)
+        if (RANKING_LEFT <= mouse_x && mouse_x <= RANKING_RIGHT && CHOICE_TOP <= mouse_y &&
+            mouse_y <= CHOICE_BOTTOM)
             enter_ranking();
     }
-    // The latch opens again in the first frame with the button up.
-    if (!left_button_down() && game.click_latch != 0) game.click_latch = 0;
 
     draw_cursor();
 
     // The bubbles come after the cursor and cover it.
-    const int chance = platform::random_int(BUBBLE_CHANCE_RANGE);
-    if (chance % BUBBLE_CHANCE_MODULO == 0) spawn_bubble();
-    draw_bubbles();
-    update_bubbles();
+    run_bubble_field();
 }
 
 void tutorial_frame() {

@@ -22,8 +22,6 @@ constexpr int ENEMY_TIMER_BASE = 100;   // first enemy in play frame 100..200
 constexpr int ENEMY_TIMER_SPREAD = 100;
 constexpr int MEDIC_TIMER_BASE = 500;   // first medic in play frame 500..1000
 constexpr int MEDIC_TIMER_SPREAD = 500;
-constexpr int START_LIFE = 3;         // lives when the game starts
-constexpr int START_AMMO[WEAPONS] = {6, 12, 25};  // full magazines of weapons 1, 2, 3
 constexpr int SOUND_BUFFERS = 3;      // up to three plays of one sound overlap
 constexpr int SOUND_NO_OPTION = -1;
 
@@ -55,10 +53,7 @@ constexpr SoundFile SOUNDS[] = {
 
 void set_first_values() {
     game.click_latch = 0;
-    game.life = START_LIFE;
-    game.stage = 1;
-    game.score = 0;
-    for (int w = 0; w < WEAPONS; ++w) game.ammo[w] = START_AMMO[w];
+    reset_run();
     game.damage_flash = 0;
     std::memset(game.ranking_path, 0, sizeof game.ranking_path);
     std::strncpy(game.ranking_path, RANKING_PATH, sizeof game.ranking_path - 1);

@@ -23,6 +23,9 @@ constexpr int KIND_CRATE_W3 = 6;
 constexpr int KIND_MEDIC_RIGHT = 10;
 constexpr int KIND_MEDIC_LEFT = 11;
 
+// Enemies grow, attack, score and may leave a crate; crates and medics do not.
+inline bool is_enemy(int kind) { return kind == KIND_ENEMY1 || kind == KIND_ENEMY2 || kind == KIND_ENEMY3; }
+
 constexpr int TARGET_SLOTS = 10;
 constexpr int BUBBLE_SLOTS = 200;
 constexpr int RANKING_ROWS = 10;

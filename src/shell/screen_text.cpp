@@ -24,25 +24,25 @@ void draw_cursor() {
         cursor_image = platform::load_image("img/cur.png");
         cursor_loaded = true;
     }
-    int mousex = 0;
-    int mousey = 0;
-    platform::mouse_position(&mousex, &mousey);
+    int mouse_x = 0;
+    int mouse_y = 0;
+    platform::mouse_position(&mouse_x, &mouse_y);
     // The crosshair stands in for the pointer only strictly inside the
     // picture: column 0 and row 0 count as outside.
-    bool inside = mousex > 0 && mousex < SCREEN_W && mousey > 0 && mousey < SCREEN_H;
+    bool inside = mouse_x > 0 && mouse_x < SCREEN_W && mouse_y > 0 && mouse_y < SCREEN_H;
     platform::set_system_cursor_visible(inside ? 0 : 1);
-    platform::draw_image_stretched(mousex - CROSSHAIR_LEFT, mousey - CROSSHAIR_TOP, mousex + CROSSHAIR_RIGHT,
-                                   mousey + CROSSHAIR_BOTTOM, cursor_image, 1);
+    platform::draw_image_stretched(mouse_x - CROSSHAIR_LEFT, mouse_y - CROSSHAIR_TOP, mouse_x + CROSSHAIR_RIGHT,
+                                   mouse_y + CROSSHAIR_BOTTOM, cursor_image, 1);
 }
 
 // Spaces count in the width, so a caption's leading or trailing spaces shift
 // its visible characters off the centre. An odd width sits one pixel right.
 void draw_centered_text(int y, const char* text, platform::Colour colour) {
-    int Sx = 0;
-    int Sy = 0;
+    int screen_w = 0;
+    int screen_h = 0;
     int depth = 0;
-    platform::screen_size(&Sx, &Sy, &depth);
-    int centre = Sx / 2;
+    platform::screen_size(&screen_w, &screen_h, &depth);
+    int centre = screen_w / 2;
     int bytes = static_cast<int>(std::strlen(text));
     int w = platform::text_width(text, bytes, 0);
     platform::draw_text(centre - w / 2, y, text, colour, 0);

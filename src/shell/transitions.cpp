@@ -5,22 +5,31 @@
 #include "shell/transitions.h"
 
 #include "platform/platform.h"
+#include "play/stage.h"
+#include "play/weapons.h"
 #include "ranking/ranking_table.h"
 #include "shell/game_state.h"
 
 namespace {
 
-constexpr int START_LIFE = 3;                        // lives at the start of a run
-constexpr int START_AMMO[WEAPONS] = {6, 12, 25};     // full magazines of weapons 1, 2, 3
-constexpr int START_RELOADS = 10;                    // reloads of weapons 2 and 3 per run
-constexpr int CLEAR_DELAY_FRAMES = 50;               // stage clear ignores the button this long
-constexpr int RESTART = 1;                           // play from the beginning
+constexpr int CLEAR_DELAY_FRAMES = 50;  // stage clear ignores the button this long
+constexpr int RESTART = 1;              // play from the beginning
 
 void free_all_bubbles() {
     for (Bubble& bubble : game.bubbles) bubble.active = 0;
 }
 
 }  // namespace
+
+void reset_run() {
+    game.life = START_LIFE;
+    game.stage = 1;
+    game.score = 0;
+    for (int w = 0; w < WEAPONS; ++w) game.ammo[w] = MAGAZINE_SIZE[w];
+    game.stage_frames = 0;
+    game.reloads_left[RELOADS_W2] = RELOADS_PER_RUN;
+    game.reloads_left[RELOADS_W3] = RELOADS_PER_RUN;
+}
 
 // A sound that failed to load answers -1 and is neither stopped nor started.
 void stop_if_playing(int sound) {
@@ -39,13 +48,7 @@ void start_once(int sound) {
 // spawn timers, the flashes and `high_score` carry over on purpose.
 void enter_title() {
     game.entry_pending = 0;
-    game.life = START_LIFE;
-    game.stage = 1;
-    game.score = 0;
-    for (int w = 0; w < WEAPONS; ++w) game.ammo[w] = START_AMMO[w];
-    game.stage_frames = 0;
-    game.reloads_left[0] = START_RELOADS;
-    game.reloads_left[1] = START_RELOADS;
+    reset_run();
     free_all_bubbles();
     stop_if_playing(game.ranking_music);
     start_looped(game.title_music);

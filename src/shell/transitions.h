@@ -14,6 +14,12 @@ void enter_game_over();    // `life` has just dropped to exactly 0
 void enter_stage_clear();  // `stage_frames` has reached 1800
 void enter_ranking();      // "ランキング" on the title; A on game over; after stage 3
 
+// The values every run starts from: START_LIFE lives, stage 1, score 0, full
+// magazines, RELOADS_PER_RUN reloads for weapons 2 and 3, the stage clock at
+// 0. Start-up gives them as the game's first values, enter_title again for
+// every new run.
+void reset_run();
+
 // The cue rules every transition uses: stop only a sound that reports exactly
 // 1 (playing); start only one that reports exactly 0 (silent), from the
 // beginning. A sound that failed to load reports -1 and is left alone.

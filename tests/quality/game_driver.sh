@@ -9,7 +9,8 @@
 
 DRIVER_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SOURCE_DIR=$(cd "$DRIVER_DIR/../.." && pwd)
-XVFB_PID=""
+# shellcheck source=tools/xvfb.sh
+source "$SOURCE_DIR/tools/xvfb.sh"
 GAME_PID=""
 WORK=""
 WIN=""
@@ -33,7 +34,7 @@ fail() {
 
 cleanup() {
   [ -n "$GAME_PID" ] && kill -KILL "$GAME_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  xvfb_stop
   for mount in "${MOUNTS[@]}"; do umount "$mount" 2>/dev/null; done
   if [ "$KEEP_WORK" = 0 ] && [ -n "$WORK" ]; then
     chmod -R u+rwX "$WORK" 2>/dev/null
@@ -41,7 +42,10 @@ cleanup() {
   fi
 }
 MOUNTS=()
+# The cleanup runs however the test ends: a signal ends it through exit.
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 require_x_tools() {
   local tool
@@ -51,19 +55,7 @@ require_x_tools() {
 }
 
 start_xvfb() {
-  local displayfile
-  displayfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -ac 3>"$displayfile" 2>/dev/null &
-  XVFB_PID=$!
-  local tries=0
-  while [ ! -s "$displayfile" ]; do
-    tries=$((tries + 1))
-    [ $tries -gt 100 ] && fail "Xvfb did not start"
-    sleep 0.1
-  done
-  DISPLAY=":$(cat "$displayfile")"
-  export DISPLAY
-  rm -f "$displayfile"
+  xvfb_start >/dev/null || fail "Xvfb did not start"
 }
 
 # A game folder that anyone may read: the assets, ranking/ with the prepared

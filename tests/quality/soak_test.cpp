@@ -1,5 +1,5 @@
 // The soak: the whole game on the scripted backend for a very long time, with
-// random but legal input, every invariant checked after every frame.
+// random but legal input, every rule of frame_rules.h checked after every frame.
 //
 // A player who clicks through the title, presses S, shoots (or not), waits
 // out game overs and stage clears, types names of every kind, returns to the
@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -35,14 +34,13 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "ranking/ranking_table.h"
 #include "shell/game.h"
 #include "shell/game_state.h"
+#include "frame_rules.h"
 #include "test_support.h"
 
 namespace {
 
 constexpr long SESSION_FRAMES = 100000;  // frames before the program is restarted anyway
 constexpr int SOUNDS = 8;
-constexpr int MAGAZINE[3] = {6, 12, 25};
-constexpr int FADE_END = 4800;
 constexpr int BUTTON_ACTIVE_FADE = 4655;
 
 long env_number(const char* name, long fallback) {
@@ -68,8 +66,9 @@ const char* const MEMORY_MEASURE = "resident memory";
 long memory_kib() { return resident_kib(); }
 #endif
 
-std::string read_file(const char* path) {
-    std::ifstream file(path, std::ios::binary);
+// Read here with the standard library, apart from the game's own reading.
+std::string read_ranking_file() {
+    std::ifstream file("ranking/ranking.txt", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
@@ -210,48 +209,10 @@ private:
     int style_ = 0;
 };
 
-// Every invariant the game keeps, after every frame. Returns the first that
-// fails, or nullptr.
-const char* broken_invariant(std::int32_t high_score_at_start) {
-    if (game.scene < SCENE_TITLE || game.scene > SCENE_STAGE_INTRO) return "scene outside 1..7";
-    if (game.stage < 1 || game.stage > 3) return "stage outside 1..3";
-    if (game.life < 0) return "negative lives";
-    if (game.score < 0) return "negative score";
-    if (game.high_score != high_score_at_start) return "high_score changed after start-up";
-    if (game.weapon < 0 || game.weapon > 2) return "weapon outside 0..2";
-    for (int w = 0; w < 3; ++w)
-        if (game.ammo[w] < 0 || game.ammo[w] > MAGAZINE[w]) return "a magazine outside its size";
-    if (game.reloads_left[0] < 0 || game.reloads_left[1] < 0) return "negative reloads";
-    if (game.click_latch > 1 || game.entry_pending > 1) return "a flag outside 0..1";
-    if (game.stage_frames < 0 || game.stage_frames > 1800) return "stage_frames outside 0..1800";
-    if (game.damage_flash < 0 || game.notice_w2 < 0 || game.notice_w3 < 0 || game.notice_life < 0)
-        return "a negative flash or notice counter";
-    if (game.ranking_fade < 0 || game.ranking_fade > FADE_END || game.ranking_fade % 8 != 0)
-        return "ranking_fade off its steps";
-    for (const Target& t : game.targets) {
-        if (t.hp < 0) return "a target with negative hit points";
-        if (t.hp == 0) continue;
-        bool known = t.kind == KIND_ENEMY1 || t.kind == KIND_ENEMY2 || t.kind == KIND_ENEMY3 ||
-                     t.kind == KIND_CRATE_W2 || t.kind == KIND_CRATE_W3 || t.kind == KIND_MEDIC_RIGHT ||
-                     t.kind == KIND_MEDIC_LEFT;
-        if (!known) return "a live target of unknown kind";
-        if (t.size <= 0 || t.hit_flash < 0) return "a live target with a bad size or flash";
-    }
-    for (const Bubble& b : game.bubbles)
-        if (b.active != 0 && b.active != 1) return "a bubble neither active nor free";
-    for (const RankingEntry& row : game.ranking)
-        if (strnlen(row.name, NAME_BYTES) >= static_cast<std::size_t>(NAME_BYTES)) return "a ranking name overruns";
-    if (strnlen(game.name_buffer, NAME_BUFFER_BYTES) >= static_cast<std::size_t>(NAME_BUFFER_BYTES))
-        return "name_buffer has no zero byte";
-    if (scripted::blend_mode() != platform::BLEND_NONE) return "a frame left blending on";
-    if (scripted::live_fonts() != 0) return "a frame left a font handle alive";
-    return nullptr;
-}
-
 // On the board, the file is what the game shows: ten whole lines, best
 // first, byte for byte the table that was read.
 const char* broken_ranking_file() {
-    std::string bytes = read_file("ranking/ranking.txt");
+    std::string bytes = read_ranking_file();
     if (bytes != format_ranking(game.ranking)) return "the ranking file differs from the board";
     for (int row = 1; row < RANKING_ROWS; ++row)
         if (game.ranking[row].score > game.ranking[row - 1].score) return "the ranking is out of order";
@@ -294,18 +255,18 @@ TEST_F(Soak, RandomPlayKeepsEveryInvariantAndFlatMemory) {
         if (counts.sessions % 3 == 0) write_first_ranking();
         ++counts.sessions;
         ASSERT_EQ(start_up(), 0);
-        const std::int32_t high_score = game.high_score;
         player.start_session();
 
         for (long session = 0; session < SESSION_FRAMES && counts.frames < frames; ++session) {
             player.play_frame(counts);
+            const GameState before = game;
             scripted::clear_record();
             const bool going_on = run_frame_loop_pass();
             ++counts.frames;
             ++counts.scene_frames[game.scene & 7];
             if (::testing::Test::HasFailure()) FAIL() << "at frame " << counts.frames;
-            if (const char* broken = broken_invariant(high_score))
-                FAIL() << broken << " at frame " << counts.frames << ", scene " << game.scene;
+            const std::string broken = frame_rules::broken_rule(before, game);
+            if (!broken.empty()) FAIL() << broken << " at frame " << counts.frames << ", scene " << before.scene;
             if (game.scene == SCENE_RANKING)
                 if (const char* broken = broken_ranking_file()) FAIL() << broken << " at frame " << counts.frames;
             if (counts.frames == frames / 2) memory_at_half = memory_kib();

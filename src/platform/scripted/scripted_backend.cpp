@@ -66,8 +66,6 @@ scripted::DrawCall& add_draw(scripted::Call call) {
     return machine.record.draws.back();
 }
 
-bool is_lead_byte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
-
 bool valid_sound(int handle) { return handle >= 0 && handle < static_cast<int>(machine.sounds.size()); }
 
 int record_sound(scripted::SoundOp op, int handle, int type, int restart, int result) {
@@ -125,7 +123,7 @@ void set_missing_file(const std::string& path) { machine.missing.insert(path); }
 int model_text_width(const char* text, int bytes, int size) {
     int width = 0;
     for (int i = 0; i < bytes && text[i] != '\0'; ++i) {
-        if (is_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < bytes && text[i + 1] != '\0') {
+        if (platform::is_sjis_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < bytes && text[i + 1] != '\0') {
             width += size;
             ++i;
         } else {
@@ -158,11 +156,6 @@ int live_fonts() { return static_cast<int>(machine.fonts.size()); }
 
 // ------------------------------------------------------ platform operations
 namespace platform {
-
-Colour colour(int red, int green, int blue) {
-    return (static_cast<Colour>(red & 0xFF) << 16) | (static_cast<Colour>(green & 0xFF) << 8) |
-           static_cast<Colour>(blue & 0xFF);
-}
 
 void set_window_mode(int windowed) {
     machine.setup.windowed = windowed;
@@ -427,7 +420,7 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
     // Whole characters only, up to the byte limit, as the real field types them.
     std::size_t length = 0;
     while (length < answer.typed.size()) {
-        std::size_t step = is_lead_byte(static_cast<unsigned char>(answer.typed[length])) ? 2 : 1;
+        std::size_t step = platform::is_sjis_lead_byte(static_cast<unsigned char>(answer.typed[length])) ? 2 : 1;
         if (length + step > static_cast<std::size_t>(std::max(max_bytes, 0))) break;
         length += step;
     }

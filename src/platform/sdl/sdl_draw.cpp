@@ -129,11 +129,6 @@ namespace platform {
 
 using namespace sdl_backend;
 
-Colour colour(int red, int green, int blue) {
-    return (static_cast<Colour>(SDL_clamp(red, 0, 255)) << 16) | (static_cast<Colour>(SDL_clamp(green, 0, 255)) << 8) |
-           static_cast<Colour>(SDL_clamp(blue, 0, 255));
-}
-
 void set_blend_mode(int mode, int param) {
     blend.on = mode == BLEND_ALPHA;
     blend.alpha = blend.on ? static_cast<Uint8>(SDL_clamp(param, 0, 255)) : 255;

@@ -115,17 +115,6 @@ void decode_files() {
     }
 }
 
-bool read_file(const char* path, std::vector<char>* bytes) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    char block[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes->insert(bytes->end(), block, block + got);
-    const bool read_whole = std::ferror(file) == 0;
-    std::fclose(file);
-    return read_whole && !bytes->empty();
-}
-
 void start_channels(Sound& sound, int play_type) {
     const int channel = sound.first_channel + sound.next;
     sound.next = (sound.next + 1) % sound.channels;
@@ -248,7 +237,7 @@ using namespace sdl_backend;
 int load_sound(const char* path, int buffers, int) {
     if (!audio_open || path == nullptr) return NO_HANDLE;
     std::vector<char> bytes;
-    if (!read_file(path, &bytes)) return NO_HANDLE;
+    if (!read_file(path, bytes) || bytes.empty()) return NO_HANDLE;
 
     Sound sound;
     sound.first_channel = channels_in_use;

@@ -1,0 +1,51 @@
+#!/bin/sh
+# The boundary check itself: it passes a game tree that keeps the door, and
+# fails, naming the line, on each way of reaching behind it.
+# Usage: platform_boundary_test.sh CHECK_SCRIPT
+check=$1
+work=$(mktemp -d) || exit 2
+trap 'rm -rf "$work"' EXIT INT TERM
+failures=0
+
+# A small tree: the door, a backend header behind it, and one game file that
+# includes what the case gives it.
+make_tree() {
+  rm -rf "$work/tree"
+  mkdir -p "$work/tree/src/platform/sdl" "$work/tree/src/shell" "$work/tree/src/play" \
+           "$work/tree/src/screens" "$work/tree/src/ranking"
+  : > "$work/tree/src/platform/platform.h"
+  : > "$work/tree/src/platform/sjis.h"
+  : > "$work/tree/src/platform/sdl/canvas.h"
+  : > "$work/tree/src/shell/game_state.h"
+  printf '#include <vector>\n#include "platform/platform.h"\n#include "shell/game_state.h"\n%s\n' "$1" \
+    > "$work/tree/src/play/stage.cpp"
+}
+
+# expect PASS|FAIL INCLUDE-LINE
+expect() {
+  make_tree "$2"
+  if "$check" "$work/tree" > "$work/out" 2>&1; then got=PASS; else got=FAIL; fi
+  if [ "$got" != "$1" ]; then
+    echo "expected $1, got $got, for: $2"
+    sed 's/^/  | /' "$work/out"
+    failures=$((failures + 1))
+  elif [ "$got" = FAIL ] && ! grep -q 'src/play/stage.cpp:4' "$work/out"; then
+    echo "failed without naming the line, for: $2"
+    sed 's/^/  | /' "$work/out"
+    failures=$((failures + 1))
+  fi
+}
+
+expect PASS '#include <cstdint>'
+expect PASS '#include "../shell/game_state.h"'
+expect PASS '#include "../platform/platform.h"'
+expect FAIL '#include "platform/sdl/canvas.h"'
+expect FAIL '#include "../platform/sdl/canvas.h"'
+expect FAIL '#include "platform/sjis.h"'
+expect FAIL '  #  include "platform/sdl/canvas.h"'
+expect FAIL '#include <SDL.h>'
+expect FAIL '#include <sys/stat.h>'
+expect FAIL '#include "no_such_header.h"'
+
+[ "$failures" -eq 0 ] && echo "platform boundary check: every case as expected"
+[ "$failures" -eq 0 ]
