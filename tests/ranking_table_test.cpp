@@ -113,6 +113,29 @@ TEST(RankingParse, OverlongNamesAreCutAtACharacterBoundaryAndKeepTheirScore) {
     }
 }
 
+TEST(RankingParse, NameCuttingCountsTwoBytesExactlyForTheLeadBytesOfShiftJis) {
+    // Fourteen bytes, then the byte under test and one more: a lead byte and
+    // its partner would end at byte 16, so the name keeps fourteen; any other
+    // byte is a character of its own and the name keeps fifteen.
+    struct Case {
+        unsigned char byte;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {0x81, 14}, {0x9F, 14}, {0xE0, 14}, {0xFC, 14},  // the edges of the two lead-byte ranges
+        {0x80, 15}, {0xA0, 15}, {0xDF, 15}, {0xFD, 15},  // just outside them
+    };
+    for (const Case& c : cases) {
+        std::string token = std::string(14, 'A') + static_cast<char>(c.byte) + "\x40" + "BC";
+        std::string bytes = token + " 77\r\nNEXT 5\r\n";
+        RankingEntry rows[RANKING_ROWS];
+        fill_old_rows(rows);
+        parse_ranking(bytes.data(), bytes.size(), rows);
+        EXPECT_EQ(std::string(rows[0].name), token.substr(0, c.kept)) << std::hex << int(c.byte);
+        EXPECT_EQ(rows[0].score, 77) << std::hex << int(c.byte);
+    }
+}
+
 TEST(RankingFormat, WritesNameSpaceScoreAndCrLfForEachRow) {
     RankingEntry rows[RANKING_ROWS] = {};
     std::strcpy(rows[0].name, "ななしさん");
@@ -123,10 +146,8 @@ TEST(RankingFormat, WritesNameSpaceScoreAndCrLfForEachRow) {
     // The default name is Shift-JIS bytes in the file.
     EXPECT_EQ(bytes.substr(0, 16), "\x82\xC8\x82\xC8\x82\xB5\x82\xB3\x82\xF1\x20\x32\x35\x30\x0D\x0A");
     EXPECT_EQ(bytes.substr(16, 7), "Z -40\r\n");
-    // Eight empty rows: empty name, one space, zero.
-    std::string rest;
-    for (int i = 0; i < 8; ++i) rest += " 0\r\n";
-    EXPECT_EQ(bytes.substr(23), rest);
+    // The eight empty rows have no line: " 0" would read back as a row named "0".
+    EXPECT_EQ(bytes.size(), 23u);
 }
 
 TEST(RankingFormat, AFileTheGameWroteReadsBackByteForByte) {
@@ -223,6 +244,92 @@ TEST_F(RankingFileTest, ASaveRewritesExactlyTenCrLfLinesKeepingOtherNamesByteFor
     EXPECT_EQ(read_bytes(file_), "ななしさん 500\r\n　全角　 400\r\nゆう 350\r\nCAROL 300\r\nDAVE 200\r\nEVE 100\r\n"
                                  "FRANK 90\r\nGRACE 80\r\nHEIDI 70\r\nIVAN 60\r\n");
     EXPECT_FALSE(std::filesystem::exists(file_.string() + ".new"));
+}
+
+TEST_F(RankingFileTest, ASaveFromAShortFileReadsBackAsTheTableThatWasSaved) {
+    struct Case {
+        const char* what;
+        std::string before;
+        int score;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"three rows", "A 300\r\nB 200\r\nC 100\r\n", 150, "A 300\r\nB 200\r\nNEW 150\r\nC 100\r\n"},
+        {"an empty file", "", 0, "NEW 0\r\n"},
+        {"nine rows", "A 9\r\nB 8\r\nC 7\r\nD 6\r\nE 5\r\nF 4\r\nG 3\r\nH 2\r\nI 1\r\n", 1,
+         "A 9\r\nB 8\r\nC 7\r\nD 6\r\nE 5\r\nF 4\r\nG 3\r\nH 2\r\nNEW 1\r\nI 1\r\n"},
+    };
+    for (const Case& c : cases) {
+        game = GameState{};  // a fresh start of the program: every row empty
+        std::snprintf(game.ranking_path, PATH_BYTES, "%s", file_.c_str());
+        write_bytes(file_, c.before);
+        load_ranking();
+        std::strcpy(game.name_buffer, "NEW");
+        game.score = c.score;
+        insert_and_save_ranking();
+        EXPECT_EQ(read_bytes(file_), c.after) << c.what;
+        const std::string saved = rows_text(game.ranking);
+        // Read again, by this run and by the next start of the program.
+        load_ranking();
+        EXPECT_EQ(rows_text(game.ranking), saved) << c.what;
+        RankingEntry next_start[RANKING_ROWS] = {};
+        std::string bytes = read_bytes(file_);
+        parse_ranking(bytes.data(), bytes.size(), next_start);
+        EXPECT_EQ(rows_text(next_start), saved) << c.what;
+    }
+}
+
+TEST_F(RankingFileTest, OnlyTheFirst4096BytesAreRead) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string rows;
+    };
+    const Case cases[] = {
+        {"ten rows and megabytes of junk behind them", ten_rows_file() + std::string(8 << 20, 'x'),
+         "ななしさん 500|BOB 400|CAROL 300|DAVE 200|EVE 100|FRANK 90|GRACE 80|HEIDI 70|IVAN 60|JUDY 50"},
+        {"a row that ends within the bound", std::string(4096 - 6, ' ') + "A 30\r\n",
+         "A 30|old1 -1|old2 -2|" + OLD_TAIL_FROM_3},
+        {"a row that starts past the bound", std::string(4096, ' ') + "A 30\r\n",
+         "old0 0|old1 -1|old2 -2|" + OLD_TAIL_FROM_3},
+    };
+    for (const Case& c : cases) {
+        write_bytes(file_, c.bytes);
+        fill_old_rows(game.ranking);
+        load_ranking();
+        EXPECT_EQ(rows_text(game.ranking), c.rows) << c.what;
+    }
+}
+
+TEST_F(RankingFileTest, AReadOnlyFileEndsTheSaveWithStatusOneAndStaysAsItWas) {
+    write_bytes(file_, ten_rows_file());
+    std::filesystem::permissions(file_, std::filesystem::perms(0444));
+    load_ranking();
+    std::strcpy(game.name_buffer, "LOSER");
+    game.score = 100000;
+    int status = run_as_player(folder_.path(), [] {
+        insert_and_save_ranking();
+        return 0;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(read_bytes(file_), ten_rows_file());
+    EXPECT_EQ(file_mode(file_), 0444u);
+}
+
+TEST_F(RankingFileTest, AReadOnlyFolderWithAWritableFileStillSavesTheRow) {
+    write_bytes(file_, ten_rows_file());
+    load_ranking();
+    std::filesystem::permissions(file_.parent_path(), std::filesystem::perms(0555));
+    std::strcpy(game.name_buffer, "WINNER");
+    game.score = 100000;
+    int status = run_as_player(folder_.path(), [] {
+        insert_and_save_ranking();
+        return 0;
+    });
+    std::filesystem::permissions(file_.parent_path(), std::filesystem::perms(0755));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_bytes(file_), "WINNER 100000\r\nななしさん 500\r\nBOB 400\r\nCAROL 300\r\nDAVE 200\r\nEVE 100\r\n"
+                                 "FRANK 90\r\nGRACE 80\r\nHEIDI 70\r\nIVAN 60\r\n");
 }
 
 TEST_F(RankingFileTest, ATypedNameThatWouldOverrunTheRowIsCut) {

@@ -221,15 +221,23 @@ void delete_font(int font);
 int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag);
 
 // ------------------------------------------------------------------- files
-// Appends the whole file at `path` to `contents`. False when it cannot be
+// Appends the file at `path` to `contents`: the whole file, or only its
+// first `limit` bytes (the rest is never read). False when it cannot be
 // opened or read (a folder in its place opens on Linux but cannot be read:
 // it counts as missing); an empty file reads as true with nothing appended.
-bool read_file(const char* path, std::vector<char>& contents);
+bool read_file(const char* path, std::vector<char>& contents, std::size_t limit = SIZE_MAX);
 
 // Replaces the file at `path` with `bytes` without ever leaving it partly
-// written: the new content goes to a file beside it, is flushed and synced,
-// renamed over the old one, and the folder is synced. 0, or -1 when the file
-// could not be written (the old file is then left as it was).
+// written: the new content goes to a file beside the real file (behind any
+// symbolic link, which stays a link), takes the old file's mode and, where
+// the system permits, its owner, is flushed and synced, renamed over the old
+// one, and the folder is synced. A file that cannot be opened for writing
+// (read-only, or on a read-only disk) is refused and left as it was. When the
+// folder refuses the file beside it but the file itself is writable, the file
+// is written in place, cut to length and synced (not crash-safe then). The
+// rename gives the path a new file: another hard link to the old file keeps
+// the old content. 0, or -1 when the file could not be written (the old file
+// is then left as it was).
 int replace_file(const char* path, const char* bytes, std::size_t length);
 
 }  // namespace platform

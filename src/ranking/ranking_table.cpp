@@ -17,6 +17,11 @@ namespace {
 
 constexpr int NAME_TEXT_BYTES = NAME_BYTES - 1;  // bytes of name text before the zero byte
 constexpr int EXIT_RANKING_FILE = 1;             // exit status when the file cannot be read or written
+// Bytes of the file that are read. A file the game writes is under 300
+// bytes (ten lines of at most 15 + 1 + 11 + 2); the rest of the room is for
+// hand-edited spacing. A file whose ten rows stand further in reads as if
+// it ended here.
+constexpr std::size_t READ_LIMIT = 4096;
 
 // The white space of a formatted read: space, tab, LF, VT, FF, CR. No byte of
 // a Shift-JIS double-byte character is among them.
@@ -115,6 +120,10 @@ void parse_ranking(const char* bytes, std::size_t length, RankingEntry rows[RANK
 std::string format_ranking(const RankingEntry rows[RANKING_ROWS]) {
     std::string bytes;
     for (int row = 0; row < RANKING_ROWS; ++row) {
+        // A row with an empty name has no line: the line " 0" would read
+        // back as a row named "0". Such rows are the ones a short file leaves
+        // empty at the end of the table, and they read back empty.
+        if (rows[row].name[0] == '\0') continue;
         bytes.append(rows[row].name, bounded_length(rows[row].name, NAME_BYTES));
         bytes += ' ';
         bytes += std::to_string(rows[row].score);
@@ -125,7 +134,9 @@ std::string format_ranking(const RankingEntry rows[RANKING_ROWS]) {
 
 void load_ranking() {
     std::vector<char> contents;
-    if (!platform::read_file(game.ranking_path, contents)) std::exit(EXIT_RANKING_FILE);
+    // Only the head of the file: ten rows never need more, and the board,
+    // which reads the file every frame, costs the same for any file.
+    if (!platform::read_file(game.ranking_path, contents, READ_LIMIT)) std::exit(EXIT_RANKING_FILE);
     parse_ranking(contents.data(), contents.size(), game.ranking);
 }
 

@@ -7,7 +7,8 @@
 
 #include "shell/game_state.h"
 
-// Reads the file at `ranking_path` into `ranking`; ends the process with
+// Reads the file at `ranking_path` into `ranking`, looking at its first 4096
+// bytes only (ten rows never need more); ends the process with
 // status 1 when it cannot be opened.
 void load_ranking();
 
@@ -27,5 +28,7 @@ void copy_ranking_entry(RankingEntry& destination, const RankingEntry& source);
 // from the same line.
 void parse_ranking(const char* bytes, std::size_t length, RankingEntry rows[RANKING_ROWS]);
 
-// The file's bytes for ten rows, every line ending in CR LF.
+// The file's bytes for ten rows, every line ending in CR LF. A row with an
+// empty name gets no line (the format cannot hold an empty name), so a table
+// read from a short file is written as a file just as short.
 std::string format_ranking(const RankingEntry rows[RANKING_ROWS]);

@@ -9,8 +9,12 @@
 #   folder-in-place  a folder stands where the file should be
 # Cases that play (Xvfb and xdotool; skipped without them):
 #   removed-on-board the file is removed while the ranking board reads it every frame
-#   not-writable     the ranking folder is read-only when the name is saved
+#   not-writable     the ranking folder and file are read-only when the name is saved
+#   read-only-file   the file is read-only (0444) in a writable folder: never replaced
 #   disk-full        the ranking folder is a full tmpfs when the name is saved
+# and one that must save all the same:
+#   read-only-folder the folder is read-only but the file writable: the row is
+#                    written in place, the board shows, Esc ends with status 0
 # Status 77 (skipped) where the case cannot be set up here, with the reason.
 set -u
 GAME=$(realpath "$1")
@@ -102,6 +106,7 @@ not-writable)
     mount -o remount,ro "$WORK/ranking" || skip "cannot make the ranking folder read-only"
     player=()
   else
+    chmod 444 "$WORK/$ranking"
     chmod 555 "$WORK/ranking"
     player=("${as_player[@]}")
   fi
@@ -110,6 +115,31 @@ not-writable)
   play_to_name_entry
   save_name_and_wait
   expect_status_1_and_file "read-only folder" "$WORK/$ranking"
+  ;;
+read-only-file | read-only-folder)
+  require_x_tools
+  # The player owns folder and file (as root, the player is nobody).
+  [ ${#as_player[@]} -gt 0 ] && chown -R 65534:65534 "$WORK/ranking"
+  if [ "$case_name" = read-only-file ]; then chmod 444 "$WORK/$ranking"; else chmod 555 "$WORK/ranking"; fi
+  start_xvfb
+  start_game "${as_player[@]}"
+  play_to_name_entry
+  if [ "$case_name" = read-only-file ]; then
+    save_name_and_wait
+    [ "$(stat -c %a "$WORK/$ranking")" = 444 ] || fail "read-only-file: the file's mode changed"
+    expect_status_1_and_file "read-only file" "$WORK/$ranking"
+  else
+    xdotool type --delay 100 'AB'
+    press Return
+    wait_for board_shown 20
+    press Escape
+    wait_game_exit 20
+    [ "$GAME_STATUS" = 0 ] || fail "read-only-folder: status $GAME_STATUS after Esc, not 0"
+    LC_ALL=C grep -aq '^AB [0-9]*'$'\r''$' "$WORK/$ranking" || fail "read-only-folder: the row was not saved"
+    [ "$(wc -l <"$WORK/$ranking")" = 10 ] || fail "read-only-folder: the file does not hold ten rows"
+    chmod 755 "$WORK/ranking"
+    echo "read-only-folder: the row was saved in place: $(LC_ALL=C grep -a '^AB ' "$WORK/$ranking" | tr -d '\r')"
+  fi
   ;;
 disk-full)
   require_x_tools
