@@ -139,10 +139,34 @@ TEST_F(StageTest, EnemyFromTheFirstFrameGrowsIn301And602AndHitsIn903) {
     EXPECT_EQ(largest_drawn, 90);
     EXPECT_EQ(game.targets[0].hp, 0);
     EXPECT_EQ(game.targets[0].x, 150 - 30);  // grown around the same centre
+    EXPECT_EQ(game.targets[0].y, 150 - 30);
     EXPECT_EQ(game.life, 2);
     EXPECT_EQ(game.damage_flash, 3);
     EXPECT_EQ(plays_of(game.damage_sound), 1);
     EXPECT_EQ(game.stage_frames, 903);
+}
+
+// A growth widens the square by 20 around its centre: the top-left corner
+// moves up and left by 10 each, wherever the enemy stands.
+TEST_F(StageTest, GrowthMovesTheCornerUpAndLeftAndKeepsTheCentre) {
+    struct Case {
+        int kind, x, y, size;
+    };
+    const Case cases[] = {
+        {KIND_ENEMY1, 150, 150, 50}, {KIND_ENEMY2, 50, 500, 70}, {KIND_ENEMY3, 700, 60, 90}, {KIND_ENEMY1, 0, 0, 50},
+    };
+    for (const Case& c : cases) {
+        reset_world();
+        place_target(0, c.kind, 3, c.x, c.y, c.size);
+        game.targets[0].grow_count = 300;  // this frame's count passes 300
+        game.life = 3;
+        grow_enemies();
+        const Target& t = game.targets[0];
+        EXPECT_EQ((std::vector<int>{t.x, t.y, t.size}), (std::vector<int>{c.x - 10, c.y - 10, c.size + 20}))
+            << "at " << c.x << "," << c.y;
+        EXPECT_EQ(2 * t.x + t.size, 2 * c.x + c.size) << "the centre keeps its x";
+        EXPECT_EQ(2 * t.y + t.size, 2 * c.y + c.size) << "the centre keeps its y";
+    }
 }
 
 // Only enemies grow; a freed enemy slot keeps its size.
@@ -284,6 +308,35 @@ TEST_F(StageTest, HitBoxShowsThreeFramesAndNoticeAHundred) {
     EXPECT_EQ(notice_frames.back(), 100);
     EXPECT_EQ(game.notice_w2, 0);
     EXPECT_EQ(game.targets[0].hit_flash, 0);
+}
+
+// The red box of a shot-down enemy runs its three frames like a live one's,
+// though its slot is free from the shot on.
+TEST_F(StageTest, HitBoxOfAShotDownEnemyShowsThreeFramesInItsFreedSlot) {
+    struct Case {
+        const char* what;
+        int hp;
+        int hp_after;
+    };
+    const Case cases[] = {{"still alive", 3, 2}, {"shot down", 1, 0}};
+    for (const Case& c : cases) {
+        SetUp();
+        place_target(0, KIND_ENEMY1, 3, 100, 100, 50);  // never in the line of fire
+        place_target(4, KIND_ENEMY2, c.hp, 380, 280, 50);
+        if (c.hp == 1) scripted::queue_random({0, 0});  // the kill's crate rolls: no crate
+        std::vector<int> box_frames, flash;
+        for (int frame = 1; frame <= 6; ++frame) {
+            scripted::clear_record();
+            scripted::set_buttons(frame == 1 ? platform::MOUSE_LEFT : 0);
+            play_frame();
+            if (red_boxes_at(380, 280) > 0) box_frames.push_back(frame);
+            flash.push_back(game.targets[4].hit_flash);
+        }
+        EXPECT_EQ(game.targets[4].hp, c.hp_after) << c.what;
+        EXPECT_EQ(box_frames, (std::vector<int>{1, 2, 3})) << c.what;
+        EXPECT_EQ(flash, (std::vector<int>{3, 2, 1, 0, 0, 0})) << c.what;
+        EXPECT_EQ(red_boxes_at(100, 100), 0) << c.what;
+    }
 }
 
 // A long run of random play: input, clock and every draw of chance at

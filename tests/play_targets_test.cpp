@@ -45,6 +45,29 @@ TEST_F(GameTest, NewEnemyTakesLowestFreeSlotDrawingXBeforeY) {
     }
 }
 
+// Every slot can be taken: the scan runs over all ten, the last one included.
+TEST_F(GameTest, ASpawnTakesTheOnlyFreeSlotWhereverItIs) {
+    for (Spawn spawn : {spawn_enemy1, spawn_enemy2, spawn_enemy3, spawn_medic}) {
+        for (int free_slot : {0, 1, 8, 9}) {
+            reset_world();
+            fill_all_slots();
+            game.targets[free_slot].hp = 0;
+            scripted::queue_random({1, 7});
+            spawn();
+            for (int slot = 0; slot < TARGET_SLOTS; ++slot) {
+                const Target& t = game.targets[slot];
+                EXPECT_GT(t.hp, 0) << "free slot " << free_slot << ", slot " << slot;
+                if (slot != free_slot) {
+                    EXPECT_EQ(t.kind, KIND_ENEMY1) << "free slot " << free_slot << ", slot " << slot;
+                    EXPECT_EQ(t.hp, 1) << "free slot " << free_slot << ", slot " << slot;
+                }
+            }
+            EXPECT_EQ(game.targets[free_slot].size, 50) << "free slot " << free_slot;
+            EXPECT_EQ(lowest_free_target(), -1) << "free slot " << free_slot;
+        }
+    }
+}
+
 TEST_F(GameTest, SpawnWithNoFreeSlotChangesNothingAndDrawsNothing) {
     for (Spawn spawn : {spawn_enemy1, spawn_enemy2, spawn_enemy3, spawn_medic}) {
         reset_world();

@@ -90,6 +90,28 @@ TEST_F(ScreenTest, ClosingTheWindowDuringTheBannerEndsTheFrameLoopAtOnce) {
     EXPECT_EQ(scripted::record().presents, 6) << "five banner steps and the loop's own present";
 }
 
+// Esc is read by the frame loop only: held during the banner, it lets the
+// banner run to its end and play begin, and ends the loop after that pass.
+TEST_F(ScreenTest, EscHeldDuringTheBannerTakesEffectAfterIt) {
+    for (int held_from_present : {0, 1, 50, 100}) {  // 0: held before the banner starts
+        SCOPED_TRACE(held_from_present);
+        SetUp();
+        game.stage = 1;
+        enter_stage_intro();
+        scripted::clear_record();
+        scripted::set_key(platform::KEY_ESC, held_from_present == 0);
+        scripted::on_present([held_from_present](int presents) {
+            if (presents == held_from_present) scripted::set_key(platform::KEY_ESC, true);
+        });
+        EXPECT_FALSE(run_frame_loop_pass());
+        EXPECT_EQ(scripted::draws_of(Call::FormatText).size(), 100u) << "every banner step was drawn";
+        EXPECT_EQ(scripted::record().presents, 101) << "the banner's steps and the loop's own present";
+        EXPECT_EQ(game.scene, SCENE_PLAY);
+        EXPECT_EQ(game.entry_pending, 1);
+        scripted::on_present(nullptr);
+    }
+}
+
 // ------------------------------------------------------- stage clear
 
 class StageClearTest : public ScreenTest {

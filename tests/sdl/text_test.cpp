@@ -295,6 +295,74 @@ TEST_F(Text, TextFieldTypesCommittedTextAndEndsOnEnterOutsideAComposition) {
     EXPECT_TRUE(read_picture().rgb == before.rgb) << "the picture is put back as it was";
 }
 
+// Characters whose Shift-JIS bytes stand at the edges of the lead-byte
+// ranges (0x81-0x9F, 0xE0-0xFC) and the half-width katakana just outside
+// them (0xA1, 0xDF), each typed after eleven bytes into the 12-byte field,
+// then erased with Backspace: a double-byte one is refused at the limit and
+// taken whole, a single-byte one fits and is erased alone.
+TEST_F(Text, TextFieldCountsAndErasesCharactersByTheirShiftJisLeadByte) {
+    struct Case {
+        const char* utf8;
+        const char* sjis;
+    };
+    const Case double_byte[] = {
+        {u8"、", "\x81\x41"}, {u8"滌", "\x9F\xFC"}, {u8"漾", "\xE0\x40"}, {u8"黑", "\xFC\x4B"}};
+    const Case single_byte[] = {{u8"｡", "\xA1"}, {u8"ﾟ", "\xDF"}};
+    for (const Case& c : double_byte) {
+        char buffer[16] = "old";
+        push_text(u8"ABCDEFGHIJK");
+        push_text(c.utf8);  // two bytes after eleven: refused
+        push_key(SDLK_RETURN);
+        ASSERT_EQ(platform::input_text(385, 300, 12, buffer, 0), 0);
+        EXPECT_EQ(std::string(buffer), "ABCDEFGHIJK") << c.sjis;
+
+        push_text(u8"ABCDEFGHIJ");
+        push_text(c.utf8);  // two bytes after ten: taken
+        push_text(c.utf8);
+        push_key(SDLK_RETURN);
+        ASSERT_EQ(platform::input_text(385, 300, 12, buffer, 0), 0);
+        EXPECT_EQ(std::string(buffer), std::string("ABCDEFGHIJ") + c.sjis) << c.sjis;
+
+        push_text(u8"A");
+        push_text(c.utf8);
+        push_text(c.utf8);
+        push_key(SDLK_BACKSPACE);  // takes the last character whole
+        push_key(SDLK_RETURN);
+        ASSERT_EQ(platform::input_text(385, 300, 12, buffer, 0), 0);
+        EXPECT_EQ(std::string(buffer), std::string("A") + c.sjis) << c.sjis;
+    }
+    for (const Case& c : single_byte) {
+        char buffer[16] = "old";
+        push_text(u8"ABCDEFGHIJK");
+        push_text(c.utf8);  // one byte after eleven: taken
+        push_key(SDLK_RETURN);
+        ASSERT_EQ(platform::input_text(385, 300, 12, buffer, 0), 0);
+        EXPECT_EQ(std::string(buffer), std::string("ABCDEFGHIJK") + c.sjis) << c.sjis;
+
+        for (int i = 0; i < 4; ++i) push_text(c.utf8);
+        push_key(SDLK_BACKSPACE);  // one byte, one character
+        push_key(SDLK_RETURN);
+        ASSERT_EQ(platform::input_text(385, 300, 12, buffer, 0), 0);
+        EXPECT_EQ(std::string(buffer), std::string(c.sjis) + c.sjis + c.sjis) << c.sjis;
+    }
+}
+
+// The width of a text cut after its first byte: a lead byte cut from its
+// partner is no character and measures nothing; any other byte, one that has
+// no character included, is measured.
+TEST_F(Text, TextWidthLeavesOutALeadByteCutFromItsPartner) {
+    platform::set_font_size(20);
+    for (unsigned char lead : {0x81, 0x9F, 0xE0, 0xFC}) {
+        const char text[] = {static_cast<char>(lead), 0x40, 0};
+        EXPECT_EQ(platform::text_width(text, 1, 0), 0) << std::hex << int(lead);
+        EXPECT_EQ(platform::text_width(text, 2, 0), 20) << std::hex << int(lead);
+    }
+    for (unsigned char single : {0x80, 0xA0, 0xDF, 0xFD}) {
+        const char text[] = {static_cast<char>(single), 0x40, 0};
+        EXPECT_GT(platform::text_width(text, 1, 0), 0) << std::hex << int(single);
+    }
+}
+
 TEST_F(Text, EscWithCancelOrAClosedWindowLeavesTheNameAsItWas) {
     Pixels before = read_picture();
     char buffer[16] = "old";
