@@ -43,8 +43,9 @@ TEST_F(StartUpTest, ConfiguresOpensLoadsAndEntersTheTitleInOrder) {
     ASSERT_EQ(start_up(), 0);
 
     const scripted::Setup& setup = scripted::setup();
-    EXPECT_EQ(setup.order,
-              (Strings{"window_mode", "graphics_mode", "background_colour", "caption", "init", "draw_target"}));
+    EXPECT_EQ(setup.order, (Strings{"window_mode", "graphics_mode", "background_colour", "caption", "instance_file",
+                                    "init", "draw_target"}));
+    EXPECT_EQ(setup.instance_file, "ranking/ranking.txt");
     EXPECT_EQ(setup.windowed, 1);
     EXPECT_EQ((std::vector<int>{setup.width, setup.height, setup.depth, setup.refresh}),
               (std::vector<int>{950, 600, 32, 60}));
@@ -114,7 +115,8 @@ TEST_F(StartUpTest, AFailedInitEndsWithMinusOneHavingDoneNothingElse) {
     lay_down_ranking();
     scripted::fail_init(true);
     EXPECT_EQ(run_game(), -1);
-    EXPECT_EQ(scripted::setup().order, (Strings{"window_mode", "graphics_mode", "background_colour", "caption", "init"}));
+    EXPECT_EQ(scripted::setup().order,
+              (Strings{"window_mode", "graphics_mode", "background_colour", "caption", "instance_file", "init"}));
     EXPECT_EQ(scripted::setup().ends, 0);
     EXPECT_TRUE(scripted::record().image_loads.empty());
     EXPECT_TRUE(scripted::random_requests().empty());

@@ -60,11 +60,20 @@ void set_window_mode(int windowed);                      // 1: in a window
 void set_graphics_mode(int width, int height, int depth, int refresh_rate);
 void set_background_colour(int red, int green, int blue);
 void set_window_caption(const char* text);
+// The file that two copies of the game must never use at once (the ranking,
+// relative to the working folder). init() refuses to start, as for a second
+// copy, while another copy holds the folder that really holds this file
+// (behind symbolic links), whatever its runtime folder or working folder.
+void set_instance_file(const char* path);
 
 // Creates the window and the drawing, sound and input devices.
-// 0 on success, -1 on failure: no display, no renderer, or another copy of
-// the game already running (single-instance lock). Prints a one-line reason
-// on stderr when it fails.
+// 0 on success, -1 on failure: no display, a display that does not answer
+// (where SDL would fall back to an invisible offscreen window; a video driver
+// chosen explicitly through SDL_VIDEODRIVER is always taken), no renderer, or
+// another copy of the game already running (single-instance lock). Prints a
+// one-line reason on stderr when it fails. Once the window is open, a broken
+// X display (the window destroyed by another client, the server gone) ends
+// the process at once with status 3 and one line on stderr.
 int init();
 
 // Closes the window and releases every picture, sound, font and device.

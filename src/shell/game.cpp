@@ -85,6 +85,8 @@ int start_up() {
     platform::set_graphics_mode(SCREEN_W, SCREEN_H, COLOUR_DEPTH, REFRESH_RATE);
     platform::set_background_colour(0, 0, 0);
     platform::set_window_caption("Varnholt");
+    // Two copies sharing one ranking file would each save over the other's row.
+    platform::set_instance_file(RANKING_PATH);
     // A failed start (no display, a second copy running) does nothing else,
     // not even end().
     if (platform::init() == -1) return -1;

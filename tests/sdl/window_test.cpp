@@ -5,6 +5,7 @@
 #include <SDL_mixer.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -87,22 +88,32 @@ private:
     std::string old_;
 };
 
-TEST(WindowInit, RefusesWithoutAnyDisplayRatherThanRunInvisibly) {
+// No display, or one that does not answer (where SDL would fall back to an
+// invisible offscreen window): refused, unless a driver is chosen explicitly.
+TEST(WindowInit, RefusesWithoutAnAnsweringDisplayRatherThanRunInvisibly) {
     backend_test::use_headless_drivers();
     const backend_test::TempFolder folder;
     ScopedEnv runtime("XDG_RUNTIME_DIR", folder.path().c_str());
-    {
-        ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
-        ScopedEnv display("DISPLAY", nullptr);
-        ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(platform::init(), -1);
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find("display"), std::string::npos) << said;
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line: " << said;
+    struct Case {
+        const char* what;
+        const char* display;
+    };
+    // No X server listens on display 999 here: connecting is refused at once.
+    const Case cases[] = {{"no display", nullptr}, {"a display that refuses the connection", ":999"}};
+    for (const Case& c : cases) {
+        {
+            ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+            ScopedEnv display("DISPLAY", c.display);
+            ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(platform::init(), -1) << c.what;
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find("display"), std::string::npos) << c.what << ": " << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ", one line: " << said;
+        }
+        ASSERT_EQ(platform::init(), 0) << c.what << ": a failed start leaves nothing held";
+        platform::end();
     }
-    ASSERT_EQ(platform::init(), 0) << "a failed start leaves nothing held";
-    platform::end();
 }
 
 TEST(WindowInit, ASecondCopyFailsWhileTheFirstHoldsTheLock) {
@@ -125,6 +136,40 @@ TEST(WindowInit, ASecondCopyFailsWhileTheFirstHoldsTheLock) {
     platform::end();
     EXPECT_EQ(::flock(second, LOCK_EX | LOCK_NB), 0) << "end() lets the lock go";
     ::close(second);
+}
+
+// Copies that share the ranking are kept apart by a lock on the folder that
+// really holds it, whatever runtime folder each has and however the file is
+// reached.
+TEST(WindowInit, ASecondCopyIsRefusedWhileAnotherHoldsTheRankingsFolder) {
+    backend_test::use_headless_drivers();
+    const backend_test::TempFolder temp;
+    const std::string folder = temp.path();
+    ScopedEnv runtime("XDG_RUNTIME_DIR", folder.c_str());  // a runtime folder nobody else uses
+    ASSERT_EQ(::mkdir((folder + "/ranking").c_str(), 0755), 0);
+    ASSERT_EQ(::close(::open((folder + "/ranking/ranking.txt").c_str(), O_WRONLY | O_CREAT, 0644)), 0);
+    ASSERT_EQ(::symlink((folder + "/ranking").c_str(), (folder + "/linked-folder").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder + "/other").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink((folder + "/ranking/ranking.txt").c_str(), (folder + "/other/linked.txt").c_str()), 0);
+    // The other copy, as another process would hold it.
+    const int other = ::open((folder + "/ranking").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    for (const char* file : {"/ranking/ranking.txt", "/linked-folder/ranking.txt", "/other/linked.txt"}) {
+        platform::set_instance_file((folder + file).c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(platform::init(), -1) << file;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("already running"), std::string::npos) << file;
+    }
+    ::close(other);
+    platform::set_instance_file((folder + "/other/linked.txt").c_str());
+    ASSERT_EQ(platform::init(), 0) << "the lock goes with the copy that held it";
+    const int next = ::open((folder + "/ranking").c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_NE(::flock(next, LOCK_EX | LOCK_NB), 0) << "this copy holds the ranking's folder while it runs";
+    platform::end();
+    EXPECT_EQ(::flock(next, LOCK_EX | LOCK_NB), 0) << "end() lets it go";
+    ::close(next);
+    platform::set_instance_file("");
 }
 
 using MessagePump = Backend;

@@ -105,10 +105,12 @@ int model_text_width(const char* text, int bytes, int size);
 
 // Makes init() fail (return -1), as it does for a second copy of the game.
 void fail_init(bool fail);
-// Configuration recorded before init: caption, graphics mode, window mode,
-// background colour, and whether init()/end() and set_draw_target ran.
+// Configuration recorded before init: caption, instance file, graphics mode,
+// window mode, background colour, and whether init()/end() and
+// set_draw_target ran.
 struct Setup {
     std::string caption;
+    std::string instance_file;
     int width = 0, height = 0, depth = 0, refresh = 0;
     int windowed = 0;
     int background[3] = {0, 0, 0};

@@ -178,6 +178,10 @@ void set_window_caption(const char* text) {
     machine.setup.caption = text;
     machine.setup.order.push_back("caption");
 }
+void set_instance_file(const char* path) {
+    machine.setup.instance_file = path;
+    machine.setup.order.push_back("instance_file");
+}
 int init() {
     machine.setup.order.push_back("init");
     if (machine.init_fails) return -1;

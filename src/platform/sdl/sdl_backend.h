@@ -27,15 +27,29 @@ bool window_open();
 std::uint32_t background_rgb();
 
 // ------------------ single instance and quit signals (sdl_lock.cpp)
-// One copy of the game at a time. False only when another process holds
-// the lock; a lock file that cannot be made does not keep the game from
-// running. The OS drops the lock when the process ends.
+// One copy of the game at a time: a lock in the runtime folder, and one on
+// the folder that really holds the instance file (platform.h), so copies
+// that share that file are kept apart whatever their environment. False
+// only when another process holds either; a lock that cannot be made does
+// not keep the game from running. The OS drops the locks when the process
+// ends.
 bool take_instance_lock();
 void release_instance_lock();
 // SIGINT and SIGTERM ask the game to quit, as a closed window does.
 void install_quit_signals();
 void restore_quit_signals();
 bool quit_signalled();
+
+// -------------------------------- X errors (sdl_x11_errors.cpp)
+// Exit status when the X server reports an error (our window destroyed by
+// another client) or the connection to it is lost (the server ended or
+// dropped us). Distinct from 0 (Esc or window closed), -1 (failed start)
+// and 1 (the ranking file cannot be read or written).
+constexpr int EXIT_DISPLAY_LOST = 3;
+// Once the video system runs on X11: Xlib's handlers, which print several
+// lines and end with status 1, are replaced by ones that print one line and
+// end with EXIT_DISPLAY_LOST. Nothing on other drivers.
+void handle_x11_errors();
 
 // ------------------------------- renderer choice (sdl_renderer.cpp)
 // True where the picture should go straight into the window's surface: no

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -53,6 +54,22 @@ bool env_set(const char* name) {
 // would run in a window nobody sees; refuse instead.
 bool display_available() {
     return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("SDL_VIDEODRIVER");
+}
+
+// SDL also falls back to its offscreen driver when the display named does
+// not answer (refused, or resetting): an invisible game that never ends.
+// Those drivers are taken only when chosen through SDL_VIDEODRIVER, as the
+// tests and benchmarks do.
+bool real_video_driver() {
+    if (env_set("SDL_VIDEODRIVER")) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+// The display the player named, for the message when it does not answer.
+std::string display_name() {
+    if (env_set("DISPLAY")) return std::string("DISPLAY=") + std::getenv("DISPLAY");
+    return env_set("WAYLAND_DISPLAY") ? std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY") : std::string();
 }
 
 // The first window size: the picture's, shrunk to fit a smaller screen.
@@ -133,6 +150,12 @@ int init() {
         release_instance_lock();
         return fail("cannot start the video system", SDL_GetError());
     }
+    if (!real_video_driver()) {
+        SDL_Quit();
+        release_instance_lock();
+        return fail("the display does not answer", display_name().c_str());
+    }
+    handle_x11_errors();
     // SDL starts text input with the video system: an active input method
     // would swallow the game's keys.
     SDL_StopTextInput();
