@@ -39,22 +39,20 @@ std::string lock_path_in_runtime_dir() {
 
 std::string lock_path_in_tmp() { return "/tmp/varnholt-" + std::to_string(::getuid()) + ".lock"; }
 
+// The folder part of a path: "." for a bare name.
+std::string folder_part(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 // The folder that really holds `file`, behind every symbolic link of the
 // file and of its folders; the folder as named when the file is missing;
 // empty when neither exists.
 std::string real_folder_of(const std::string& file) {
     char resolved[PATH_MAX];
-    std::string path = file;
-    if (::realpath(file.c_str(), resolved) != nullptr) {
-        path = resolved;
-    } else {
-        std::string::size_type slash = file.rfind('/');
-        std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
-        if (folder.empty()) folder = "/";
-        return ::realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
-    }
-    std::string::size_type slash = path.rfind('/');
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (::realpath(file.c_str(), resolved) != nullptr) return folder_part(resolved);
+    return ::realpath(folder_part(file).c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
 // An exclusive lock on an open file or folder, which the OS drops when the
