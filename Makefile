@@ -10,7 +10,7 @@ run: build
 	tools/run-game.sh $(BUILD)
 
 # The end-to-end test plays the real game in an X server of its own.
-TEST_PACKAGES = xvfb xdotool x11-apps
+TEST_PACKAGES = xvfb xdotool x11-apps x11-utils
 
 test: build
 	tools/install-deps.sh $(TEST_PACKAGES)

@@ -115,6 +115,18 @@ void prepare_ranking_without_caches() {
     sdl_backend::set_text_caches_enabled(false);
 }
 
+// The same board over a ranking file of ten rows and 40 MB of junk behind
+// them: the board reads the file every frame, and only its head counts.
+void prepare_ranking_huge_file() {
+    std::FILE* file = std::fopen("ranking/ranking.txt", "ab");
+    if (file != nullptr) {
+        const std::string junk(1 << 20, 'x');
+        for (int mb = 0; mb < 40; ++mb) std::fwrite(junk.data(), 1, junk.size(), file);
+        std::fclose(file);
+    }
+    prepare_ranking();
+}
+
 void prepare_nothing() { enter_title(); }
 // A cleared picture, written out and copied into the window.
 void show_picture_frame() { sdl_backend::show_picture(); }
@@ -125,6 +137,7 @@ Case cases[] = {
     {"stage, 10 targets, flashes, notices", ORDINARY_TARGET_MS, 1200, prepare_stage, true, play_frame, {}},
     {"ranking board mid-fade", ORDINARY_TARGET_MS, 1200, prepare_ranking, true, ranking_frame, {}},
     {"ranking board, text caches off", 0, 200, prepare_ranking_without_caches, true, ranking_frame, {}},
+    {"ranking board, 40 MB ranking file", ORDINARY_TARGET_MS, 200, prepare_ranking_huge_file, true, ranking_frame, {}},
     {"clear, then present: picture into window", 0, 1200, prepare_nothing, false, show_picture_frame, {}},
 };
 

@@ -114,6 +114,7 @@ two-copies)
   ;;
 window-destroyed | client-killed | server-killed)
   require_x_tools
+  [ "$case_name" = client-killed ] && ! command -v xkill >/dev/null && skip "xkill is missing (Debian package x11-utils)"
   start_xvfb
   start_game
   wait_window
@@ -121,7 +122,11 @@ window-destroyed | client-killed | server-killed)
   case $case_name in
   window-destroyed) "$X_DESTROY_WINDOW" "$WIN" || fail "window-destroyed: could not destroy the window" ;;
   client-killed) xkill -id "$WIN" >/dev/null 2>&1 || fail "client-killed: xkill failed" ;;
-  server-killed) kill -KILL "$XVFB_PID"; XVFB_PID="" ;;
+  server-killed)
+    kill -KILL "$XVFB_PID"
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
+    ;;
   esac
   wait_game_exit 20
   [ "$GAME_STATUS" = $EXIT_DISPLAY_LOST ] ||
