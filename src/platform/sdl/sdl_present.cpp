@@ -5,9 +5,13 @@
 // Where the machine has no graphics device the picture is copied straight
 // into the window's own surface (one copy a frame, no renderer); elsewhere it
 // is uploaded to a streaming texture that a renderer scales on the GPU. Then
-// present() waits on our own 60 Hz clock (frame_pacer.h): the display's
+// present() sleeps on our own 60 Hz clock (frame_pacer.h): the display's
 // refresh is no clock.
 #include <SDL.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/picture_view.h"
@@ -19,7 +23,7 @@ namespace sdl_backend {
 namespace {
 
 constexpr double VSYNC_SLACK = 0.5;     // with vsync kept, wait only for presents this much of a frame early
-constexpr Uint64 SPIN_BELOW_US = 1500;  // closer than this to a deadline, spin instead of sleeping
+constexpr std::uint64_t NS_PER_SECOND = 1000000000;
 
 struct Presenter {
     SDL_Renderer* renderer = nullptr;
@@ -109,15 +113,20 @@ Sizes current_sizes() {
     return sizes;
 }
 
-// Waits on the performance counter until `deadline`: sleeps while more than
-// about a millisecond is left (sleeps overshoot), then spins.
-void wait_until(Uint64 deadline) {
-    const Uint64 frequency = SDL_GetPerformanceFrequency();
-    for (;;) {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        if (now >= deadline) return;
-        const Uint64 left_us = (deadline - now) * 1000000 / frequency;
-        if (left_us > SPIN_BELOW_US) SDL_Delay(static_cast<Uint32>((left_us - 1000) / 1000));
+// The frame clock's counter: nanoseconds of the monotonic clock, the clock
+// that clock_nanosleep can sleep on to an absolute time.
+std::uint64_t monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * NS_PER_SECOND + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+// Sleeps until the monotonic clock reaches `deadline` (nanoseconds). An
+// absolute deadline neither drifts nor adds up the sleep's own overshoot,
+// and the processor is idle meanwhile: no spinning.
+void sleep_until(std::uint64_t deadline) {
+    const timespec until{static_cast<time_t>(deadline / NS_PER_SECOND), static_cast<long>(deadline % NS_PER_SECOND)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
 }
 
@@ -162,10 +171,13 @@ bool show_picture() {
 }
 
 void start_frame_clock() {
-    shown.pacer = make_pacer(SDL_GetPerformanceFrequency(), FRAME_RATE, shown.vsync_kept ? VSYNC_SLACK : 0.0);
+    shown.pacer = make_pacer(NS_PER_SECOND, FRAME_RATE, shown.vsync_kept ? VSYNC_SLACK : 0.0);
 }
 
-void wait_for_next_frame() { wait_until(next_frame_deadline(shown.pacer, SDL_GetPerformanceCounter())); }
+void wait_for_next_frame() {
+    const std::uint64_t deadline = next_frame_deadline(shown.pacer, monotonic_ns());
+    if (deadline > monotonic_ns()) sleep_until(deadline);
+}
 
 void restart_frame_clock() { restart_pacer(shown.pacer); }
 
