@@ -50,6 +50,7 @@ measure() {
       wm=$!
       trap 'kill $wm 2>/dev/null; cleanup' EXIT
       sleep 1
+      xdotool windowactivate --sync "$WIN" 2>/dev/null
       press F11
       sleep 1
       size=$(xdotool getwindowgeometry "$WIN" | sed -n 's/^ *Geometry: //p')

@@ -54,7 +54,7 @@ double percentile(std::vector<double> values, double fraction) {
 }  // namespace
 
 // After the backend's real present (through a renderer or the window's
-// surface): the work so far, then, for the simulated display, the wait for
+// surface, whole or the changed rows only): the work so far, then, for the simulated display, the wait for
 // its blank.
 void after_present() {
     if (pass_started_ms > 0) last_work_ms = now_ms() - pass_started_ms;
@@ -72,6 +72,14 @@ extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
     using Update = int (*)(SDL_Window*);
     static Update real = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
     const int result = real(window);
+    after_present();
+    return result;
+}
+
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+    using Update = int (*)(SDL_Window*, const SDL_Rect*, int);
+    static Update real = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects"));
+    const int result = real(window, rects, count);
     after_present();
     return result;
 }
@@ -97,10 +105,12 @@ int main(int argc, char** argv) {
     const double start = last;
     for (int frame = 0; frame < FRAMES; ++frame) {
         pass_started_ms = now_ms();
+        last_work_ms = -1;
         if (!run_frame_loop_pass()) break;
         const double now = now_ms();
         intervals.push_back(now - last);
-        work.push_back(last_work_ms);
+        // A frame that changed nothing hands the window nothing: no present to time.
+        if (last_work_ms >= 0) work.push_back(last_work_ms);
         last = now;
     }
     const double wall_s = (last - start) / 1000.0;
@@ -120,7 +130,10 @@ int main(int argc, char** argv) {
     std::printf("  frame interval: min %.3f, median %.3f, p99 %.3f, max %.3f ms (p99 target 16.67 +- 1 ms: %s)\n",
                 percentile(intervals, 0.0), percentile(intervals, 0.5), p99, percentile(intervals, 1.0),
                 p99_met ? "met" : "MISSED");
-    std::printf("  work per frame before the pacing wait (clear, stage frame, present): median %.3f, p99 %.3f ms\n",
-                percentile(work, 0.5), percentile(work, 0.99));
+    if (!work.empty()) {
+        std::printf("  work per frame before the pacing wait (clear, stage frame, present): median %.3f, p99 %.3f ms"
+                    " (%zu frames changed the picture)\n",
+                    percentile(work, 0.5), percentile(work, 0.99), work.size());
+    }
     return wall_met && p99_met ? 0 : 3;
 }

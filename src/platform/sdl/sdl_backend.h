@@ -57,8 +57,12 @@ Canvas& canvas();
 // Canvas::clear); showing the picture does it first.
 void complete_picture();
 // Shows the picture in the window, scaled between bars: present() without
-// its wait for the next frame. False when it could not be shown.
+// its wait for the next frame. Only rows changed since the last show are
+// handed to the window. False when it could not be shown.
 bool show_picture();
+// The window lost what it showed (uncovered, a lost graphics device): the
+// next show gives it the whole picture and its bars.
+void show_whole_picture_next();
 // The frame clock: waits until the next frame is due; restarting it after a
 // standstill keeps the game from rushing to catch up.
 void start_frame_clock();

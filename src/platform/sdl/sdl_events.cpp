@@ -55,7 +55,11 @@ void handle_window_event(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED: recheck_window_flags(false); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // What the window showed may be gone: it gets the whole picture.
+            show_whole_picture_next();
+            recheck_window_flags(false);
+            break;
         default: break;
     }
 }
@@ -71,6 +75,7 @@ void handle_event(const SDL_Event& event) {
         return;
     }
     if (event.type == SDL_WINDOWEVENT) handle_window_event(event.window);
+    if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) show_whole_picture_next();
     if (text_input_active() && is_text_event(event)) {
         handle_text_event(event);
         return;
