@@ -178,6 +178,11 @@ void set_window_caption(const char* text) {
     machine.setup.caption = text;
     machine.setup.order.push_back("caption");
 }
+void set_player_choices(int fullscreen, int muted) {
+    machine.setup.fullscreen_choice = fullscreen;
+    machine.setup.muted_choice = muted;
+    machine.setup.order.push_back("player_choices");
+}
 int init() {
     machine.setup.order.push_back("init");
     if (machine.init_fails) return -1;

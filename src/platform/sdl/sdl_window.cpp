@@ -26,6 +26,8 @@ constexpr int MIN_WINDOW_DIVISOR = 5;  // the window shrinks to a fifth of the p
 // What the game asked for before init().
 struct Settings {
     int windowed = 1;
+    int fullscreen_choice = platform::CHOICE_REMEMBERED;  // the player's, from the command line
+    int muted_choice = platform::CHOICE_REMEMBERED;
     Uint8 background[3] = {0, 0, 0};
     std::string caption = "Varnholt";
 };
@@ -106,6 +108,11 @@ namespace platform {
 using namespace sdl_backend;
 
 void set_window_mode(int windowed) { settings.windowed = windowed; }
+
+void set_player_choices(int fullscreen, int muted) {
+    settings.fullscreen_choice = fullscreen;
+    settings.muted_choice = muted;
+}
 
 // The picture is always 950 by 600, 32-bit; the refresh rate matters only
 // to a full-screen mode, and ours is the desktop's own.
