@@ -2,8 +2,10 @@
 // (a stage, nobody at the mouse) and prints the wall time of the 1800 frames
 // and the spread of the frame intervals, taken after each present.
 //
-//   frame_pacing [display|144hz]
+//   frame_pacing [display|144hz|fullscreen]
 //     display  presents as the window system does (under Xvfb: at once)
+//     fullscreen  the same, full screen (bench/pacing.sh runs it on a
+//              3840 by 2160 screen with a window manager)
 //     144hz    every present also waits for the next blank of a simulated
 //              144 Hz display (every 6.944 ms), as a vsynced present there would
 // Needs a display (run it under Xvfb: bench/pacing.sh does).
@@ -86,6 +88,8 @@ extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* 
 
 int main(int argc, char** argv) {
     simulate_144hz = argc > 1 && std::strcmp(argv[1], "144hz") == 0;
+    const bool full_screen = argc > 1 && std::strcmp(argv[1], "fullscreen") == 0;
+    if (full_screen) platform::set_player_choices(1, platform::CHOICE_REMEMBERED);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     enter_game_folder();
     if (start_up() != 0) {
@@ -114,6 +118,9 @@ int main(int argc, char** argv) {
         last = now;
     }
     const double wall_s = (last - start) / 1000.0;
+    int window_width = 0;
+    int window_height = 0;
+    sdl_backend::window_pixels(&window_width, &window_height);
     platform::end();
     if (intervals.size() != FRAMES) {
         std::fprintf(stderr, "frame_pacing: the loop ended after %zu frames\n", intervals.size());
@@ -123,9 +130,11 @@ int main(int argc, char** argv) {
     const double p99 = percentile(intervals, 0.99);
     const bool wall_met = wall_s >= 29.9 && wall_s <= 30.1;
     const bool p99_met = p99 >= FRAME_MS - 1.0 && p99 <= FRAME_MS + 1.0;
-    std::printf("%s, shown through %s%s:\n", simulate_144hz ? "simulated 144 Hz display (presents wait for 6.944 ms blanks)"
-                                                          : "window under Xvfb, presents return at once",
-                presenter, vsync ? " with vsync kept" : "");
+    const char* display = simulate_144hz ? "simulated 144 Hz display (presents wait for 6.944 ms blanks)"
+                          : full_screen  ? "full screen under Xvfb, presents return at once"
+                                         : "window under Xvfb, presents return at once";
+    std::printf("%s, %dx%d pixels, shown through %s%s:\n", display, window_width, window_height, presenter,
+                vsync ? " with vsync kept" : "");
     std::printf("  1800 frames in %.3f s (target 30.0 +- 0.1 s: %s)\n", wall_s, wall_met ? "met" : "MISSED");
     std::printf("  frame interval: min %.3f, median %.3f, p99 %.3f, max %.3f ms (p99 target 16.67 +- 1 ms: %s)\n",
                 percentile(intervals, 0.0), percentile(intervals, 0.5), p99, percentile(intervals, 1.0),

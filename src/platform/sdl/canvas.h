@@ -66,8 +66,8 @@ public:
     // first take, after resize() and after forget_shown()), top to bottom,
     // with those rows written out in memory(). A row drawn into but left as
     // it was (the same background redrawn every frame) is no change: rows
-    // drawn into are compared with a copy of the picture as last taken, rows
-    // held as one colour by that colour alone.
+    // drawn into are compared with a copy of the picture as last taken (only
+    // the columns drawn into), rows held as one colour by that colour alone.
     void take_changed_rows(std::vector<RowBand>* bands);
     // The window lost what it showed (resized, uncovered): the next take
     // gives every row.
@@ -114,8 +114,8 @@ private:
     // x0..x1-1, which the draw about to happen covers with opaque pixels
     // (x0 == x1: none).
     void settle(int y0, int y1, int x0, int x1);
-    // Rows y0..y1-1 (cut to the canvas) have been drawn into.
-    void mark_drawn(std::int64_t y0, std::int64_t y1);
+    // Columns x0..x1-1 of rows y0..y1-1 (cut to the canvas) have been drawn into.
+    void mark_drawn(std::int64_t y0, std::int64_t y1, std::int64_t x0, std::int64_t x1);
     // Whether row y differs from the picture at the last take; records it as
     // taken.
     bool take_row(int y);
@@ -128,7 +128,10 @@ private:
     int one_colour_rows_ = 0;
 
     // What the last take handed out, to find the next one's changes.
-    std::vector<std::uint8_t> drawn_;            // per row: drawn into since the last take
+    // Per row, the columns drawn_from_..drawn_to_-1 may differ from the
+    // last take (none when drawn_from_ >= drawn_to_); the rest are as taken.
+    std::vector<int> drawn_from_;
+    std::vector<int> drawn_to_;
     std::vector<std::uint32_t> shown_;           // every row as last taken
     std::vector<std::uint8_t> shown_one_colour_; // per row: last taken as row_colour_ alone, shown_colour_
     std::vector<std::uint32_t> shown_colour_;
