@@ -8,6 +8,7 @@
 
 #include "platform/settings.h"
 #include "ranking_table_files.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -19,33 +20,6 @@ std::string values_text(const Settings& values) {
            std::to_string(values.window_height) + ", mute " + std::to_string(values.muted) + ", volume " +
            std::to_string(values.volume);
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST(Settings, ReadsWhatAPersonWrites) {
     struct Case {

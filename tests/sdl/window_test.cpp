@@ -11,6 +11,7 @@
 #include <csignal>
 #include <thread>
 
+#include "../scoped_env.h"
 #include "backend_fixture.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -59,33 +60,6 @@ void push_motion(int x, int y) {
     event.motion.y = y;
     SDL_PushEvent(&event);
 }
-
-// An environment variable set for the length of a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST(WindowInit, RefusesWithoutAnyDisplayRatherThanRunInvisibly) {
     backend_test::use_headless_drivers();
