@@ -27,16 +27,11 @@ done
 # Full screen on a 3840 by 2160 display without a graphics device: our own
 # scaler. Full screen needs a window manager (openbox).
 tools/install-deps.sh openbox
-kill $xvfb 2>/dev/null
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-xvfb=$!
-while [ ! -s "$displayfile" ]; do sleep 0.1; done
-DISPLAY=":$(cat "$displayfile")"
-rm -f "$displayfile"
+xvfb_stop
+xvfb_start 3840x2160
 openbox >/dev/null 2>&1 &
 wm=$!
-trap 'kill $wm $xvfb 2>/dev/null' EXIT
+trap 'kill $wm 2>/dev/null; xvfb_stop' EXIT
 sleep 1
 "$build/bench/frame_pacing" fullscreen || status=1
 exit $status
