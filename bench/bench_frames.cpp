@@ -128,8 +128,16 @@ void prepare_ranking_huge_file() {
 }
 
 void prepare_nothing() { enter_title(); }
-// A cleared picture, written out and copied into the window.
+// A cleared picture shown again: no row changed, nothing reaches the window.
 void show_picture_frame() { sdl_backend::show_picture(); }
+// Every row changed (a full-screen rectangle of another colour each frame),
+// written out and copied into the window whole.
+void show_changed_picture_frame() {
+    static int frame = 0;
+    ++frame;
+    platform::draw_rect(0, 0, 950, 600, platform::colour(frame & 1, 0, 0), 1);
+    sdl_backend::show_picture();
+}
 
 Case cases[] = {
     {"title, 5 ordinary bubbles", ORDINARY_TARGET_MS, 1200, prepare_title_ordinary, true, title_frame, {}},
@@ -138,7 +146,8 @@ Case cases[] = {
     {"ranking board mid-fade", ORDINARY_TARGET_MS, 1200, prepare_ranking, true, ranking_frame, {}},
     {"ranking board, text caches off", 0, 200, prepare_ranking_without_caches, true, ranking_frame, {}},
     {"ranking board, 40 MB ranking file", ORDINARY_TARGET_MS, 200, prepare_ranking_huge_file, true, ranking_frame, {}},
-    {"clear, then present: picture into window", 0, 1200, prepare_nothing, false, show_picture_frame, {}},
+    {"clear, then present: nothing changed", 0, 1200, prepare_nothing, false, show_picture_frame, {}},
+    {"present, every row changed: into window", 0, 1200, prepare_nothing, false, show_changed_picture_frame, {}},
 };
 
 double percentile(std::vector<double> times, double fraction) {

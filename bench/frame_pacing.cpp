@@ -2,8 +2,10 @@
 // (a stage, nobody at the mouse) and prints the wall time of the 1800 frames
 // and the spread of the frame intervals, taken after each present.
 //
-//   frame_pacing [display|144hz]
+//   frame_pacing [display|144hz|fullscreen]
 //     display  presents as the window system does (under Xvfb: at once)
+//     fullscreen  the same, full screen (bench/pacing.sh runs it on a
+//              3840 by 2160 screen with a window manager)
 //     144hz    every present also waits for the next blank of a simulated
 //              144 Hz display (every 6.944 ms), as a vsynced present there would
 // Needs a display (run it under Xvfb: bench/pacing.sh does).
@@ -54,7 +56,7 @@ double percentile(std::vector<double> values, double fraction) {
 }  // namespace
 
 // After the backend's real present (through a renderer or the window's
-// surface): the work so far, then, for the simulated display, the wait for
+// surface, whole or the changed rows only): the work so far, then, for the simulated display, the wait for
 // its blank.
 void after_present() {
     if (pass_started_ms > 0) last_work_ms = now_ms() - pass_started_ms;
@@ -76,8 +78,18 @@ extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
     return result;
 }
 
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+    using Update = int (*)(SDL_Window*, const SDL_Rect*, int);
+    static Update real = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects"));
+    const int result = real(window, rects, count);
+    after_present();
+    return result;
+}
+
 int main(int argc, char** argv) {
     simulate_144hz = argc > 1 && std::strcmp(argv[1], "144hz") == 0;
+    const bool full_screen = argc > 1 && std::strcmp(argv[1], "fullscreen") == 0;
+    if (full_screen) platform::set_player_choices(1, platform::CHOICE_REMEMBERED);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     enter_game_folder();
     if (start_up() != 0) {
@@ -97,13 +109,18 @@ int main(int argc, char** argv) {
     const double start = last;
     for (int frame = 0; frame < FRAMES; ++frame) {
         pass_started_ms = now_ms();
+        last_work_ms = -1;
         if (!run_frame_loop_pass()) break;
         const double now = now_ms();
         intervals.push_back(now - last);
-        work.push_back(last_work_ms);
+        // A frame that changed nothing hands the window nothing: no present to time.
+        if (last_work_ms >= 0) work.push_back(last_work_ms);
         last = now;
     }
     const double wall_s = (last - start) / 1000.0;
+    int window_width = 0;
+    int window_height = 0;
+    sdl_backend::window_pixels(&window_width, &window_height);
     platform::end();
     if (intervals.size() != FRAMES) {
         std::fprintf(stderr, "frame_pacing: the loop ended after %zu frames\n", intervals.size());
@@ -113,14 +130,19 @@ int main(int argc, char** argv) {
     const double p99 = percentile(intervals, 0.99);
     const bool wall_met = wall_s >= 29.9 && wall_s <= 30.1;
     const bool p99_met = p99 >= FRAME_MS - 1.0 && p99 <= FRAME_MS + 1.0;
-    std::printf("%s, shown through %s%s:\n", simulate_144hz ? "simulated 144 Hz display (presents wait for 6.944 ms blanks)"
-                                                          : "window under Xvfb, presents return at once",
-                presenter, vsync ? " with vsync kept" : "");
+    const char* display = simulate_144hz ? "simulated 144 Hz display (presents wait for 6.944 ms blanks)"
+                          : full_screen  ? "full screen under Xvfb, presents return at once"
+                                         : "window under Xvfb, presents return at once";
+    std::printf("%s, %dx%d pixels, shown through %s%s:\n", display, window_width, window_height, presenter,
+                vsync ? " with vsync kept" : "");
     std::printf("  1800 frames in %.3f s (target 30.0 +- 0.1 s: %s)\n", wall_s, wall_met ? "met" : "MISSED");
     std::printf("  frame interval: min %.3f, median %.3f, p99 %.3f, max %.3f ms (p99 target 16.67 +- 1 ms: %s)\n",
                 percentile(intervals, 0.0), percentile(intervals, 0.5), p99, percentile(intervals, 1.0),
                 p99_met ? "met" : "MISSED");
-    std::printf("  work per frame before the pacing wait (clear, stage frame, present): median %.3f, p99 %.3f ms\n",
-                percentile(work, 0.5), percentile(work, 0.99));
+    if (!work.empty()) {
+        std::printf("  work per frame before the pacing wait (clear, stage frame, present): median %.3f, p99 %.3f ms"
+                    " (%zu frames changed the picture)\n",
+                    percentile(work, 0.5), percentile(work, 0.99), work.size());
+    }
     return wall_met && p99_met ? 0 : 3;
 }

@@ -30,6 +30,8 @@ std::string enter_game_folder(const char* ranking_text) {
     }
     std::ofstream(path + "/ranking/ranking.txt", std::ios::binary) << ranking;
     if (chdir(folder) != 0) throw std::runtime_error("cannot enter the game folder");
+    // The player's own settings (a full-screen window, a size) stay out of the figures.
+    setenv("XDG_CONFIG_HOME", path.c_str(), 1);
     return path;
 }
 

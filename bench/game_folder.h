@@ -5,8 +5,9 @@
 
 #include <string>
 
-// Makes the folder under /tmp, changes into it and returns its path. The
-// ranking is the shipped one unless `ranking_text` is given.
+// Makes the folder under /tmp, changes into it and returns its path; the
+// player's settings are read from there too (XDG_CONFIG_HOME). The ranking
+// is the shipped one unless `ranking_text` is given.
 std::string enter_game_folder(const char* ranking_text = nullptr);
 
 // Runs the headless SDL backend: dummy video and audio, software renderer.

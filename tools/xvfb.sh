@@ -1,9 +1,11 @@
 # shellcheck shell=sh
 # The one way tests and benchmarks start an X server: sourced, it gives
-#   xvfb_start   a private Xvfb (1280 by 800, 24-bit, no TCP, open to every
-#                local user so a test can run the game as another user) on a
-#                display the server picks itself (-displayfd), so runs side by
-#                side never meet on one display number; exports DISPLAY.
+#   xvfb_start [WIDTHxHEIGHT]
+#                a private Xvfb (1280 by 800 unless given, 24-bit, no TCP,
+#                open to every local user so a test can run the game as
+#                another user) on a display the server picks itself
+#                (-displayfd), so runs side by side never meet on one display
+#                number; exports DISPLAY.
 #   xvfb_stop    stops it; safe to call twice or before a start.
 # Whoever sources it makes sure xvfb_stop runs however the script ends: a
 # script with no cleanup of its own writes
@@ -14,7 +16,7 @@ XVFB_PID=""
 xvfb_start() {
   command -v Xvfb >/dev/null || { echo "Xvfb is missing (Debian package xvfb)"; return 1; }
   xvfb_display_file=$(mktemp) || return 1
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -ac 3>"$xvfb_display_file" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp -ac 3>"$xvfb_display_file" 2>/dev/null &
   XVFB_PID=$!
   xvfb_tries=0
   while [ ! -s "$xvfb_display_file" ]; do

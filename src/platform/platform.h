@@ -66,6 +66,16 @@ void set_window_caption(const char* text);
 // (behind symbolic links), whatever its runtime folder or working folder.
 void set_instance_file(const char* path);
 
+// The player's own choices for this run, from the command line, before
+// init(). Each is 1, 0 or CHOICE_REMEMBERED: fullscreen 1 opens the window
+// full screen, 0 in a window (whatever set_window_mode says), muted 1 starts
+// with every sound silent. CHOICE_REMEMBERED takes what the player had last
+// time (the settings file; see settings.h). A choice made here is not written
+// back to the settings unless the player changes it while playing (F11, M).
+// None of this changes a rule of the game.
+constexpr int CHOICE_REMEMBERED = -1;
+void set_player_choices(int fullscreen, int muted);
+
 // Creates the window and the drawing, sound and input devices.
 // 0 on success, -1 on failure: no display, a display that does not answer
 // (where SDL would fall back to an invisible offscreen window; a video driver

@@ -1,4 +1,16 @@
-// Varnholt: a shooting gallery. Command-line arguments are ignored.
+// Varnholt: a shooting gallery. The command line first (it may end the
+// program before any window opens), then the game.
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "shell/command_line.h"
 #include "shell/game.h"
 
-int main() { return run_game(); }
+int main(int argc, char** argv) {
+    const CommandLine line = read_command_line(argc, argv);
+    std::fputs(line.to_stdout.c_str(), stdout);
+    std::fputs(line.to_stderr.c_str(), stderr);
+    if (!line.run) return line.status;
+    platform::set_player_choices(line.fullscreen, line.muted);
+    return run_game();
+}

@@ -42,6 +42,7 @@ cleanup() {
   fi
 }
 MOUNTS=()
+GAME_ARGS=()
 # The cleanup runs however the test ends: a signal ends it through exit.
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -54,28 +55,31 @@ require_x_tools() {
   done
 }
 
+# start_xvfb [screen size, default 1280x800]
 start_xvfb() {
-  xvfb_start >/dev/null || fail "Xvfb did not start"
+  xvfb_start "$@" >/dev/null || fail "Xvfb did not start"
 }
 
 # A game folder that anyone may read: the assets, ranking/ with the prepared
-# ranking, and a runtime folder of its own, so that tests running side by
-# side do not meet at the single-instance lock.
+# ranking, and a settings folder and a runtime folder of its own, so that
+# tests running side by side do not meet at the single-instance lock and
+# never touch the player's own settings.
 make_game_folder() {
   WORK=$(mktemp -d /tmp/varnholt-quality-XXXXXX)
   chmod 755 "$WORK"
   cp -r "$SOURCE_DIR/img" "$SOURCE_DIR/sound" "$WORK/"
-  mkdir -p "$WORK/ranking" "$WORK/run"
-  chmod 777 "$WORK/run"
+  mkdir -p "$WORK/ranking" "$WORK/run" "$WORK/config"
+  chmod 777 "$WORK/run" "$WORK/config"
   printf '%s\r\n' "${PREPARED_ROWS[@]}" >"$WORK/ranking/ranking.txt"
   cp "$WORK/ranking/ranking.txt" "$WORK/prepared-ranking.txt"
 }
 
 # start_game [command prefix...]: the game in the folder, silent, in the
-# background. A prefix runs it as another user, for instance.
+# background, with its settings in the folder too. A prefix runs it as
+# another user, for instance; GAME_ARGS holds options for the game.
 start_game() {
-  (cd "$WORK" && exec env SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$WORK/run" \
-     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@" "$GAME") >"$WORK/game.log" 2>&1 &
+  (cd "$WORK" && exec env SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$WORK/run" XDG_CONFIG_HOME="$WORK/config" \
+     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@" "$GAME" "${GAME_ARGS[@]}") >"$WORK/game.log" 2>&1 &
   GAME_PID=$!
 }
 

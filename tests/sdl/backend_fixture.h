@@ -51,6 +51,7 @@ protected:
     void SetUp() override {
         use_headless_drivers();
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);  // settings of the test's own
         ASSERT_EQ(platform::init(), 0);
         platform::set_draw_target(platform::DRAW_TARGET_BACK);
         platform::set_blend_mode(platform::BLEND_NONE, 255);

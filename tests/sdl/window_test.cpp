@@ -12,6 +12,7 @@
 #include <csignal>
 #include <thread>
 
+#include "../scoped_env.h"
 #include "backend_fixture.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -60,33 +61,6 @@ void push_motion(int x, int y) {
     event.motion.y = y;
     SDL_PushEvent(&event);
 }
-
-// An environment variable set for the length of a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 // No display, or one that does not answer (where SDL would fall back to an
 // invisible offscreen window): refused, unless a driver is chosen explicitly.

@@ -113,6 +113,8 @@ struct Setup {
     std::string instance_file;
     int width = 0, height = 0, depth = 0, refresh = 0;
     int windowed = 0;
+    int fullscreen_choice = platform::CHOICE_REMEMBERED;  // set_player_choices
+    int muted_choice = platform::CHOICE_REMEMBERED;
     int background[3] = {0, 0, 0};
     int draw_target = 0;
     int inits = 0;

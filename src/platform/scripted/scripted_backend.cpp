@@ -182,6 +182,11 @@ void set_instance_file(const char* path) {
     machine.setup.instance_file = path;
     machine.setup.order.push_back("instance_file");
 }
+void set_player_choices(int fullscreen, int muted) {
+    machine.setup.fullscreen_choice = fullscreen;
+    machine.setup.muted_choice = muted;
+    machine.setup.order.push_back("player_choices");
+}
 int init() {
     machine.setup.order.push_back("init");
     if (machine.init_fails) return -1;

@@ -463,6 +463,13 @@ void Canvas::resize(int width, int height) {
     one_colour_.assign(static_cast<std::size_t>(height_), 0);
     row_colour_.assign(static_cast<std::size_t>(height_), OPAQUE_ALPHA);
     one_colour_rows_ = 0;
+    const std::size_t rows = static_cast<std::size_t>(height_);
+    drawn_from_.assign(rows, 0);
+    drawn_to_.assign(rows, width_);
+    shown_.assign(pixels_.size(), 0);
+    shown_one_colour_.assign(rows, 0);
+    shown_colour_.assign(rows, 0);
+    shown_valid_ = false;
 }
 
 void Canvas::clear(std::uint32_t rgb) {
@@ -484,12 +491,78 @@ void Canvas::settle(int y0, int y1, int x0, int x1) {
         }
         one_colour_[y] = 0;
         --one_colour_rows_;
+        // Written out as its colour: as taken where the window was last given
+        // that colour alone, else the whole row may differ.
+        if (!shown_valid_ || shown_one_colour_[y] == 0 || shown_colour_[y] != row_colour_[y]) mark_drawn(y, y + 1, 0, width_);
+    }
+}
+
+void Canvas::mark_drawn(std::int64_t y0, std::int64_t y1, std::int64_t x0, std::int64_t x1) {
+    y0 = std::max<std::int64_t>(y0, 0);
+    y1 = std::min<std::int64_t>(y1, height_);
+    const int from = static_cast<int>(std::max<std::int64_t>(x0, 0));
+    const int to = static_cast<int>(std::min<std::int64_t>(x1, width_));
+    if (from >= to) return;
+    for (std::int64_t y = y0; y < y1; ++y) {
+        if (drawn_from_[y] >= drawn_to_[y]) {
+            drawn_from_[y] = from;
+            drawn_to_[y] = to;
+        } else {
+            drawn_from_[y] = std::min(drawn_from_[y], from);
+            drawn_to_[y] = std::max(drawn_to_[y], to);
+        }
     }
 }
 
 std::uint32_t* Canvas::pixels() {
     settle(0, height_, 0, 0);
+    mark_drawn(0, height_, 0, width_);
     return pixels_.data();
+}
+
+bool Canvas::take_row(int y) {
+    const std::size_t row = static_cast<std::size_t>(y) * width_;
+    const std::size_t bytes = static_cast<std::size_t>(width_) * sizeof(std::uint32_t);
+    bool changed = false;
+    if (one_colour_[y] != 0) {
+        // One colour: a change only when the window showed another.
+        changed = !shown_valid_ || shown_one_colour_[y] == 0 || shown_colour_[y] != row_colour_[y];
+        if (changed) {
+            shown_one_colour_[y] = 1;
+            shown_colour_[y] = row_colour_[y];
+            fill_span(shown_.data() + row, static_cast<std::size_t>(width_), row_colour_[y]);
+            settle(y, y + 1, 0, 0);
+        }
+    } else if (!shown_valid_) {
+        changed = true;
+        std::memcpy(shown_.data() + row, pixels_.data() + row, bytes);
+        shown_one_colour_[y] = 0;
+    } else if (drawn_from_[y] < drawn_to_[y]) {
+        // Only the columns drawn into can differ from the copy.
+        const std::size_t from = row + static_cast<std::size_t>(drawn_from_[y]);
+        const std::size_t span = static_cast<std::size_t>(drawn_to_[y] - drawn_from_[y]) * sizeof(std::uint32_t);
+        changed = std::memcmp(shown_.data() + from, pixels_.data() + from, span) != 0;
+        if (changed) {
+            std::memcpy(shown_.data() + from, pixels_.data() + from, span);
+            shown_one_colour_[y] = 0;
+        }
+    }
+    drawn_from_[y] = 0;
+    drawn_to_[y] = 0;
+    return changed;
+}
+
+void Canvas::take_changed_rows(std::vector<RowBand>* bands) {
+    bands->clear();
+    for (int y = 0; y < height_; ++y) {
+        if (!take_row(y)) continue;
+        if (!bands->empty() && bands->back().last == y) {
+            bands->back().last = y + 1;
+        } else {
+            bands->push_back({y, y + 1});
+        }
+    }
+    shown_valid_ = true;
 }
 
 void Canvas::fill(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::uint32_t rgb,
@@ -499,6 +572,7 @@ void Canvas::fill(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_
     x1 = std::min<std::int64_t>(x1, width_);
     y1 = std::min<std::int64_t>(y1, height_);
     if (x0 >= x1 || y0 >= y1 || alpha == 0) return;
+    mark_drawn(y0, y1, x0, x1);
     const std::uint32_t solid = OPAQUE_ALPHA | (rgb & 0xFFFFFF);
     std::vector<Span>& spans = span_list();
     if (x0 == 0 && x1 == width_) {
@@ -530,6 +604,7 @@ void Canvas::disc(std::int64_t cx, std::int64_t cy, int radius, bool outline, st
     if (radius < 0 || alpha == 0) return;
     if (cx + radius < 0 || cy + radius < 0 || cx - radius >= width_ || cy - radius >= height_) return;
     const DiscRow* kept = kept_disc_rows(radius, outline);
+    mark_drawn(cy - radius, cy + radius + 1, cx - radius, cx + radius + 1);
     settle(static_cast<int>(std::max<std::int64_t>(cy - radius, 0)),
            static_cast<int>(std::min<std::int64_t>(cy + radius + 1, height_)), 0, 0);
     std::vector<Span>& spans = span_list();
@@ -566,6 +641,7 @@ void Canvas::image(const Image& source, std::int64_t x1, std::int64_t y1, std::i
     const int right = static_cast<int>(std::min<std::int64_t>(x2, width_));
     const int bottom = static_cast<int>(std::min<std::int64_t>(y2, height_));
     if (left >= right || top >= bottom) return;
+    mark_drawn(top, bottom, left, right);
     const bool plain = !use_alpha || source.opaque;
     const bool unscaled = x2 - x1 == source.width && y2 - y1 == source.height && !mirror_x && !mirror_y;
     if (plain && alpha == 255) {
@@ -611,6 +687,7 @@ void Canvas::mask(const Mask& ink, std::int64_t x, std::int64_t y, std::uint32_t
     const std::int64_t bottom = std::min<std::int64_t>(y + ink.height, height_);
     if (left >= right || top >= bottom) return;
     settle(static_cast<int>(top), static_cast<int>(bottom), 0, 0);
+    mark_drawn(top, bottom, left, right);
     static std::vector<InkRow> rows;
     rows.clear();
     for (std::int64_t row = top; row < bottom; ++row) {

@@ -45,14 +45,36 @@ struct Mask {
     std::vector<std::uint8_t> coverage;
 };
 
+// A band of neighbouring rows, first..last-1.
+struct RowBand {
+    int first;
+    int last;
+};
+
 class Canvas {
 public:
     void resize(int width, int height);
     int width() const { return width_; }
     int height() const { return height_; }
-    // The pixels as drawn so far, row after row.
+    // The pixels as drawn so far, row after row, to read or to write: every
+    // row counts as drawn into (see take_changed_rows).
     std::uint32_t* pixels();
     int pitch_bytes() const { return width_ * 4; }
+
+    // What the window needs to show the picture as it stands: the bands of
+    // rows that differ from the picture at the last take (every row at the
+    // first take, after resize() and after forget_shown()), top to bottom,
+    // with those rows written out in memory(). A row drawn into but left as
+    // it was (the same background redrawn every frame) is no change: rows
+    // drawn into are compared with a copy of the picture as last taken (only
+    // the columns drawn into), rows held as one colour by that colour alone.
+    void take_changed_rows(std::vector<RowBand>* bands);
+    // The window lost what it showed (resized, uncovered): the next take
+    // gives every row.
+    void forget_shown() { shown_valid_ = false; }
+    // The memory behind the picture, to show the rows just taken. Rows not
+    // taken may still be held as one colour and not written out here.
+    const std::uint32_t* memory() const { return pixels_.data(); }
 
     // Every pixel becomes rgb (0x00RRGGBB).
     //
@@ -92,6 +114,11 @@ private:
     // x0..x1-1, which the draw about to happen covers with opaque pixels
     // (x0 == x1: none).
     void settle(int y0, int y1, int x0, int x1);
+    // Columns x0..x1-1 of rows y0..y1-1 (cut to the canvas) have been drawn into.
+    void mark_drawn(std::int64_t y0, std::int64_t y1, std::int64_t x0, std::int64_t x1);
+    // Whether row y differs from the picture at the last take; records it as
+    // taken.
+    bool take_row(int y);
 
     int width_ = 0;
     int height_ = 0;
@@ -99,6 +126,16 @@ private:
     std::vector<std::uint8_t> one_colour_;      // per row: held as row_colour_ alone, not yet written
     std::vector<std::uint32_t> row_colour_;
     int one_colour_rows_ = 0;
+
+    // What the last take handed out, to find the next one's changes.
+    // Per row, the columns drawn_from_..drawn_to_-1 may differ from the
+    // last take (none when drawn_from_ >= drawn_to_); the rest are as taken.
+    std::vector<int> drawn_from_;
+    std::vector<int> drawn_to_;
+    std::vector<std::uint32_t> shown_;           // every row as last taken
+    std::vector<std::uint8_t> shown_one_colour_; // per row: last taken as row_colour_ alone, shown_colour_
+    std::vector<std::uint32_t> shown_colour_;
+    bool shown_valid_ = false;                   // false: the next take gives every row
 };
 
 // The loops that blend one colour over a span of pixels: the widest one

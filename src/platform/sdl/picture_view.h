@@ -5,7 +5,8 @@
 // The picture is scaled to the largest size that fits the window's drawable
 // area with its aspect kept and is centred between bars. At a whole-number
 // scale (1:1, 2:1, ...) it is drawn with nearest sampling and stays sharp;
-// at any other scale linear sampling keeps the text readable.
+// at any other scale a graphics device samples linearly, which keeps the
+// text smooth, while our own software scaler stays nearest (picture_scaler.h).
 #pragma once
 
 namespace sdl_backend {

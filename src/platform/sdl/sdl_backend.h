@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/settings.h"
 #include "platform/sdl/canvas.h"
 
 namespace sdl_backend {
@@ -71,8 +72,12 @@ Canvas& canvas();
 // Canvas::clear); showing the picture does it first.
 void complete_picture();
 // Shows the picture in the window, scaled between bars: present() without
-// its wait for the next frame. False when it could not be shown.
+// its wait for the next frame. Only rows changed since the last show are
+// handed to the window. False when it could not be shown.
 bool show_picture();
+// The window lost what it showed (uncovered, a lost graphics device): the
+// next show gives it the whole picture and its bars.
+void show_whole_picture_next();
 // The frame clock: waits until the next frame is due; restarting it after a
 // standstill keeps the game from rushing to catch up.
 void start_frame_clock();
@@ -116,6 +121,30 @@ void close_sound();
 void pause_sounds(bool paused);
 // Starts the plays that waited for their sound's decode; once per message pump.
 void start_decoded_sounds();
+
+// What reaches the speakers: every sound at `volume` of
+// platform::VOLUME_STEPS, or nothing while muted. Sounds play on all the
+// same (a muted loop keeps its place) and is_sound_playing() answers as
+// before: no cue of the game sees the difference.
+void set_sound_output(bool muted, int volume);
+
+// ------------------------------ the player's settings (sdl_settings.cpp)
+// Reads the settings file and puts the command line's choices (1, 0 or
+// platform::CHOICE_REMEMBERED) over it: at init(), before the window opens.
+void load_player_settings(int fullscreen_choice, int muted_choice);
+// The settings in force.
+const platform::Settings& player_settings();
+// The player's changes while playing; each is remembered for the next run.
+// M and - / + (the sound follows at once):
+void toggle_mute();
+void change_volume(int steps);
+// The window went full screen or back (F11), or was resized while not full
+// screen (its inner size in window points):
+void note_fullscreen(bool fullscreen);
+void note_window_size(int width, int height);
+// Writes the remembered settings if they changed: with now false only once
+// the last change is a second old (once a pump), with now true at once (end()).
+void save_player_settings(bool now);
 
 // ----------------------------------------------- text (sdl_text.cpp)
 // Releases the text module's fonts and caches; end() calls it.

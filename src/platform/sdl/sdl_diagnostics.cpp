@@ -14,4 +14,10 @@ bool read_picture(std::vector<std::uint32_t>* pixels) {
     return true;
 }
 
+void window_pixels(int* width, int* height) {
+    *width = 0;
+    *height = 0;
+    if (window_open()) SDL_GetWindowSizeInPixels(window(), width, height);
+}
+
 }  // namespace sdl_backend

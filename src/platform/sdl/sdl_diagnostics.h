@@ -16,6 +16,9 @@ bool read_picture(std::vector<std::uint32_t>* pixels);
 // window by the CPU) or the name of the renderer.
 const char* presenter_name();
 
+// The window's drawable size in pixels (0 by 0 before init()).
+void window_pixels(int* width, int* height);
+
 // True when init() kept the display's vsync (a true 60 Hz blank) rather
 // than pacing frames by the clock alone.
 bool vsync_kept();

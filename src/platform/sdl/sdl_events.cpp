@@ -1,6 +1,7 @@
 // The message pump: window events into the window's state, keys and the
-// mouse into the game's input state, the fullscreen keys, and the standstill
-// while the window is inactive.
+// mouse into the game's input state, the player's own keys (full screen,
+// mute, volume: never the game's input), and the standstill while the
+// window is inactive.
 #include <SDL.h>
 
 #include "platform/platform.h"
@@ -21,9 +22,11 @@ struct WindowEvents {
 
 WindowEvents state;
 
+bool full_screen() { return (SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN) != 0; }
+
 void toggle_fullscreen() {
-    const bool fullscreen = (SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool fullscreen = full_screen();
+    if (SDL_SetWindowFullscreen(window(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) note_fullscreen(!fullscreen);
 }
 
 // F11, or Alt with either Enter.
@@ -32,6 +35,24 @@ bool is_fullscreen_key(const SDL_KeyboardEvent& key) {
     if (key.keysym.scancode == SDL_SCANCODE_F11) return true;
     const bool enter = key.keysym.scancode == SDL_SCANCODE_RETURN || key.keysym.scancode == SDL_SCANCODE_KP_ENTER;
     return enter && (key.keysym.mod & KMOD_ALT) != 0;
+}
+
+// M, - and + (the keypad's too) change only what reaches the speakers: they
+// are no input of the game. With Ctrl, Alt or the system key held they are
+// left alone (they may be the desktop's).
+bool handle_sound_key(const SDL_KeyboardEvent& key) {
+    if ((key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return false;
+    switch (key.keysym.sym) {
+        case SDLK_m:
+            if (key.repeat == 0) toggle_mute();
+            return true;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: change_volume(-1); return true;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:  // + without Shift on many keyboards
+        case SDLK_KP_PLUS: change_volume(+1); return true;
+        default: return false;
+    }
 }
 
 bool window_active() { return state.focused && !state.minimised && !state.hidden; }
@@ -50,12 +71,20 @@ void handle_window_event(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_CLOSE: state.quit = true; break;
         case SDL_WINDOWEVENT_FOCUS_LOST: state.focused = false; break;
         case SDL_WINDOWEVENT_MINIMIZED: state.minimised = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // Remembered for the next run: the size of the window, not of the screen.
+            if (!full_screen()) note_window_size(event.data1, event.data2);
+            break;
         case SDL_WINDOWEVENT_HIDDEN: state.hidden = true; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: recheck_window_flags(true); break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED: recheck_window_flags(false); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // What the window showed may be gone: it gets the whole picture.
+            show_whole_picture_next();
+            recheck_window_flags(false);
+            break;
         default: break;
     }
 }
@@ -71,6 +100,7 @@ void handle_event(const SDL_Event& event) {
         return;
     }
     if (event.type == SDL_WINDOWEVENT) handle_window_event(event.window);
+    if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) show_whole_picture_next();
     if (text_input_active() && is_text_event(event)) {
         handle_text_event(event);
         return;
@@ -81,6 +111,7 @@ void handle_event(const SDL_Event& event) {
         return;
     }
     if (event.type == SDL_KEYDOWN && is_fullscreen_key(event.key)) toggle_fullscreen();
+    if (event.type == SDL_KEYDOWN && handle_sound_key(event.key)) return;
     handle_input_event(event);
 }
 
@@ -119,6 +150,7 @@ int process_messages() {
     if (quit_signalled()) state.quit = true;
     if (!state.quit && !window_active()) wait_while_inactive();
     start_decoded_sounds();
+    save_player_settings(false);
     return state.quit ? -1 : 0;
 }
 

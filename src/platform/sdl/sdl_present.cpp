@@ -2,14 +2,23 @@
 // own memory (canvas.h), scaled into the window between bars, and the frame
 // clock that paces the shows.
 //
-// Where the machine has no graphics device the picture is copied straight
-// into the window's own surface (one copy a frame, no renderer); elsewhere it
-// is uploaded to a streaming texture that a renderer scales on the GPU. Then
-// present() waits on our own 60 Hz clock (frame_pacer.h): the display's
+// Only what changed is shown: the canvas knows the rows that differ from the
+// picture it last handed out. Where the machine has no graphics device those
+// rows are scaled by our own loop (picture_scaler.h) straight into the
+// window's own surface, and only their area is handed to the window system;
+// elsewhere they are uploaded to a streaming texture that a renderer scales
+// on the GPU. Then
+// present() sleeps on our own 60 Hz clock (frame_pacer.h): the display's
 // refresh is no clock.
 #include <SDL.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
 
 #include "platform/sdl/frame_pacer.h"
+#include "platform/sdl/picture_scaler.h"
 #include "platform/sdl/picture_view.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_diagnostics.h"
@@ -19,7 +28,7 @@ namespace sdl_backend {
 namespace {
 
 constexpr double VSYNC_SLACK = 0.5;     // with vsync kept, wait only for presents this much of a frame early
-constexpr Uint64 SPIN_BELOW_US = 1500;  // closer than this to a deadline, spin instead of sleeping
+constexpr std::uint64_t NS_PER_SECOND = 1000000000;
 
 struct Presenter {
     SDL_Renderer* renderer = nullptr;
@@ -28,30 +37,33 @@ struct Presenter {
     Canvas canvas;
     bool vsync_kept = false;
     FramePacer pacer;
+    std::vector<RowBand> bands;          // the picture's rows changed since the last show
+    std::vector<SDL_Rect> updated;       // the window areas they cover
+    ScaleMap scale;                      // the picture to its size in the window
+    // What the window's surface was last given, to know when it needs the
+    // whole picture and its bars again.
+    SDL_Surface* drawn_surface = nullptr;
+    int drawn_width = 0;
+    int drawn_height = 0;
+    PictureView drawn_view;
+    bool show_whole = true;
 };
 
 Presenter shown;
 
-// The picture shown through the window's surface. The canvas's memory is
-// wrapped, not copied, as a surface of the window surface's format where that
-// is 32-bit RGB (the same bytes: the canvas's alpha byte is then unused), so
-// an unscaled picture is a plain copy of rows and a scaled one may be
-// smoothed; any other format is converted by SDL's blitter.
-bool show_on_window_surface(const PictureView& view) {
-    SDL_Surface* target = SDL_GetWindowSurface(window());
-    if (target == nullptr) return false;
-    const Uint32 format = target->format->format;
-    const bool same_bytes = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
-    const Uint32 wanted = same_bytes ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
-    if (shown.canvas_surface == nullptr || shown.canvas_surface->format->format != wanted) {
-        SDL_FreeSurface(shown.canvas_surface);
-        shown.canvas_surface = SDL_CreateRGBSurfaceWithFormatFrom(shown.canvas.pixels(), PICTURE_WIDTH, PICTURE_HEIGHT,
-                                                                  32, shown.canvas.pitch_bytes(), wanted);
-        if (shown.canvas_surface == nullptr) return false;
-        SDL_SetSurfaceBlendMode(shown.canvas_surface, SDL_BLENDMODE_NONE);
-    }
-    complete_picture();
-    // The bars, then the picture.
+bool same_view(const PictureView& a, const PictureView& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// True when the window's surface must be given the whole picture and its
+// bars: the first show, a new or resized surface, a new place for the
+// picture, or the window asked for it (uncovered).
+bool needs_whole_picture(SDL_Surface* target, const PictureView& view) {
+    return shown.show_whole || target != shown.drawn_surface || target->w != shown.drawn_width ||
+           target->h != shown.drawn_height || !same_view(view, shown.drawn_view);
+}
+
+void fill_bars(SDL_Surface* target, const PictureView& view) {
     const std::uint32_t rgb = background_rgb();
     const Uint32 bar = SDL_MapRGB(target->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     const SDL_Rect bars[4] = {{0, 0, target->w, view.y},
@@ -61,22 +73,91 @@ bool show_on_window_surface(const PictureView& view) {
     for (const SDL_Rect& area : bars) {
         if (area.w > 0 && area.h > 0) SDL_FillRect(target, &area, bar);
     }
-    SDL_Rect area{view.x, view.y, view.width, view.height};
-    int copied = 0;
-    if (view.width == PICTURE_WIDTH && view.height == PICTURE_HEIGHT) {
-        copied = SDL_BlitSurface(shown.canvas_surface, nullptr, target, &area);
-    } else if (view.whole_scale || !same_bytes) {
-        copied = SDL_BlitScaled(shown.canvas_surface, nullptr, target, &area);
-    } else {
-        copied = SDL_SoftStretchLinear(shown.canvas_surface, nullptr, target, &area);
-    }
-    return SDL_UpdateWindowSurface(window()) == 0 && copied == 0;
 }
 
-// The picture shown through the renderer: uploaded, scaled by the renderer.
+// The changed bands scaled into the surface by our own loop (picture_scaler.h):
+// the surface holds the canvas's bytes.
+void scale_bands_into(SDL_Surface* target, const PictureView& view) {
+    if (shown.scale.width != view.width || shown.scale.height != view.height) {
+        shown.scale = make_scale_map(PICTURE_WIDTH, PICTURE_HEIGHT, view.width, view.height);
+    }
+    const int pitch = target->pitch / 4;
+    std::uint32_t* area = static_cast<std::uint32_t*>(target->pixels) + static_cast<std::ptrdiff_t>(view.y) * pitch + view.x;
+    for (const RowBand& band : shown.bands) {
+        scale_rows(shown.scale, shown.canvas.memory(), PICTURE_WIDTH, area, pitch, band);
+        const RowBand rows = destination_rows(shown.scale, band);
+        if (rows.last > rows.first) shown.updated.push_back({view.x, view.y + rows.first, view.width, rows.last - rows.first});
+    }
+}
+
+// The changed bands through SDL's blitter, for a surface of another format.
+bool blit_bands_into(SDL_Surface* target, const PictureView& view) {
+    if (shown.canvas_surface == nullptr) {
+        shown.canvas_surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(shown.canvas.memory()),
+                                                                  PICTURE_WIDTH, PICTURE_HEIGHT, 32,
+                                                                  shown.canvas.pitch_bytes(), SDL_PIXELFORMAT_ARGB8888);
+        if (shown.canvas_surface == nullptr) return false;
+        SDL_SetSurfaceBlendMode(shown.canvas_surface, SDL_BLENDMODE_NONE);
+    }
+    bool copied = true;
+    for (const RowBand& band : shown.bands) {
+        // Window rows of the band, rounded out to whole rows.
+        const int top = view.y + band.first * view.height / PICTURE_HEIGHT;
+        const int bottom = view.y + (band.last * view.height + PICTURE_HEIGHT - 1) / PICTURE_HEIGHT;
+        SDL_Rect from{0, band.first, PICTURE_WIDTH, band.last - band.first};
+        SDL_Rect to{view.x, top, view.width, bottom - top};
+        copied = SDL_BlitScaled(shown.canvas_surface, &from, target, &to) == 0 && copied;
+        shown.updated.push_back({view.x, top, view.width, bottom - top});
+    }
+    return copied;
+}
+
+// The picture shown through the window's surface: only the rows that changed
+// since the last show are scaled into it and handed to the window system;
+// a frame that changed nothing hands it nothing.
+bool show_on_window_surface(const PictureView& view) {
+    SDL_Surface* target = SDL_GetWindowSurface(window());
+    if (target == nullptr) return false;
+    const Uint32 format = target->format->format;
+    const bool same_bytes =
+        (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) && !SDL_MUSTLOCK(target);
+    const bool whole = needs_whole_picture(target, view);
+    if (whole) {
+        shown.canvas.forget_shown();
+        fill_bars(target, view);
+    }
+    shown.canvas.take_changed_rows(&shown.bands);
+    shown.updated.clear();
+    bool copied = true;
+    if (same_bytes) {
+        scale_bands_into(target, view);
+    } else {
+        copied = blit_bands_into(target, view);
+    }
+    if (whole) shown.updated.assign(1, SDL_Rect{0, 0, target->w, target->h});
+    shown.drawn_surface = target;
+    shown.drawn_width = target->w;
+    shown.drawn_height = target->h;
+    shown.drawn_view = view;
+    shown.show_whole = false;
+    if (shown.updated.empty()) return copied;
+    return SDL_UpdateWindowSurfaceRects(window(), shown.updated.data(), static_cast<int>(shown.updated.size())) == 0 &&
+           copied;
+}
+
+// The picture shown through the renderer: the band from the first to the
+// last changed row uploaded, the whole scaled by the renderer.
 bool show_with_renderer(const PictureView& view) {
-    const bool uploaded =
-        SDL_UpdateTexture(shown.picture, nullptr, shown.canvas.pixels(), shown.canvas.pitch_bytes()) == 0;
+    if (shown.show_whole) shown.canvas.forget_shown();
+    shown.show_whole = false;
+    shown.canvas.take_changed_rows(&shown.bands);
+    bool uploaded = true;
+    if (!shown.bands.empty()) {
+        const int first = shown.bands.front().first;
+        const SDL_Rect band{0, first, PICTURE_WIDTH, shown.bands.back().last - first};
+        uploaded = SDL_UpdateTexture(shown.picture, &band, shown.canvas.memory() + static_cast<std::ptrdiff_t>(first) * PICTURE_WIDTH,
+                                     shown.canvas.pitch_bytes()) == 0;
+    }
     const std::uint32_t rgb = background_rgb();
     SDL_SetRenderDrawBlendMode(shown.renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(shown.renderer, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
@@ -109,15 +190,20 @@ Sizes current_sizes() {
     return sizes;
 }
 
-// Waits on the performance counter until `deadline`: sleeps while more than
-// about a millisecond is left (sleeps overshoot), then spins.
-void wait_until(Uint64 deadline) {
-    const Uint64 frequency = SDL_GetPerformanceFrequency();
-    for (;;) {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        if (now >= deadline) return;
-        const Uint64 left_us = (deadline - now) * 1000000 / frequency;
-        if (left_us > SPIN_BELOW_US) SDL_Delay(static_cast<Uint32>((left_us - 1000) / 1000));
+// The frame clock's counter: nanoseconds of the monotonic clock, the clock
+// that clock_nanosleep can sleep on to an absolute time.
+std::uint64_t monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * NS_PER_SECOND + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+// Sleeps until the monotonic clock reaches `deadline` (nanoseconds). An
+// absolute deadline neither drifts nor adds up the sleep's own overshoot,
+// and the processor is idle meanwhile: no spinning.
+void sleep_until(std::uint64_t deadline) {
+    const timespec until{static_cast<time_t>(deadline / NS_PER_SECOND), static_cast<long>(deadline % NS_PER_SECOND)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
 }
 
@@ -149,7 +235,11 @@ void destroy_picture() {
     shown.renderer = nullptr;
     shown.vsync_kept = false;
     shown.canvas.resize(0, 0);
+    shown.drawn_surface = nullptr;
+    shown.show_whole = true;
 }
+
+void show_whole_picture_next() { shown.show_whole = true; }
 
 Canvas& canvas() { return shown.canvas; }
 
@@ -162,10 +252,13 @@ bool show_picture() {
 }
 
 void start_frame_clock() {
-    shown.pacer = make_pacer(SDL_GetPerformanceFrequency(), FRAME_RATE, shown.vsync_kept ? VSYNC_SLACK : 0.0);
+    shown.pacer = make_pacer(NS_PER_SECOND, FRAME_RATE, shown.vsync_kept ? VSYNC_SLACK : 0.0);
 }
 
-void wait_for_next_frame() { wait_until(next_frame_deadline(shown.pacer, SDL_GetPerformanceCounter())); }
+void wait_for_next_frame() {
+    const std::uint64_t deadline = next_frame_deadline(shown.pacer, monotonic_ns());
+    if (deadline > monotonic_ns()) sleep_until(deadline);
+}
 
 void restart_frame_clock() { restart_pacer(shown.pacer); }
 

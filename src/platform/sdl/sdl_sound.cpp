@@ -207,6 +207,14 @@ void pause_sounds(bool paused) {
     }
 }
 
+// Mix_MasterVolume scales every channel as it is mixed: the channels go on
+// playing at volume 0, so a muted loop keeps its place.
+void set_sound_output(bool muted, int volume) {
+    if (!audio_open) return;
+    const int level = muted ? 0 : SDL_clamp(volume, 0, platform::VOLUME_STEPS) * MIX_MAX_VOLUME / platform::VOLUME_STEPS;
+    Mix_MasterVolume(level);
+}
+
 void start_decoded_sounds() {
     if (audio_open) collect_decodes();
 }

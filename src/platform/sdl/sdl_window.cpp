@@ -2,9 +2,11 @@
 // start and the end of the window with every device, and the few window
 // settings the game changes while it runs (clear colour, system cursor).
 //
-// init() takes the single-instance lock (sdl_lock.cpp), opens a resizable
-// window and the picture that shows in it (sdl_present.cpp), then sound,
-// pictures and input; end() releases them in the opposite order.
+// init() takes the single-instance lock (sdl_lock.cpp), reads the player's
+// settings (sdl_settings.cpp), opens a resizable window as the player left it
+// and the picture that shows in it (sdl_present.cpp), then sound, pictures
+// and input; end() writes the settings back and releases the rest in the
+// opposite order.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -27,6 +29,8 @@ constexpr int MIN_WINDOW_DIVISOR = 5;  // the window shrinks to a fifth of the p
 // What the game asked for before init().
 struct Settings {
     int windowed = 1;
+    int fullscreen_choice = platform::CHOICE_REMEMBERED;  // the player's, from the command line
+    int muted_choice = platform::CHOICE_REMEMBERED;
     Uint8 background[3] = {0, 0, 0};
     std::string caption = "Varnholt";
 };
@@ -72,16 +76,24 @@ std::string display_name() {
     return env_set("WAYLAND_DISPLAY") ? std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY") : std::string();
 }
 
-// The first window size: the picture's, shrunk to fit a smaller screen.
+// The first window size: the one the player left it at last time (the
+// picture's the first time), shrunk to fit a smaller screen.
 void first_window_size(int* width, int* height) {
-    *width = PICTURE_WIDTH;
-    *height = PICTURE_HEIGHT;
+    *width = player_settings().window_width;
+    *height = player_settings().window_height;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
-    if (usable.w >= PICTURE_WIDTH && usable.h >= PICTURE_HEIGHT) return;
+    if (usable.w >= *width && usable.h >= *height) return;
     PictureView view = fit_picture(usable.w, usable.h, PICTURE_WIDTH, PICTURE_HEIGHT);
     *width = view.width;
     *height = view.height;
+}
+
+// Full screen when the player's settings say so (the command line's choice
+// or last time's), or when the game asked for it and the player chose nothing.
+bool starts_full_screen() {
+    const bool game_asks = settings.windowed == 0 && settings.fullscreen_choice == platform::CHOICE_REMEMBERED;
+    return player_settings().fullscreen || game_asks;
 }
 
 bool create_window() {
@@ -89,7 +101,7 @@ bool create_window() {
     int height = 0;
     first_window_size(&width, &height);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (settings.windowed == 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (starts_full_screen()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     // The game's texts are Shift-JIS; SDL wants the title in UTF-8.
     char* title = SDL_iconv_string("UTF-8", "CP932", settings.caption.c_str(), settings.caption.size() + 1);
     game_window = SDL_CreateWindow(title != nullptr ? title : settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -124,6 +136,11 @@ using namespace sdl_backend;
 
 void set_window_mode(int windowed) { settings.windowed = windowed; }
 
+void set_player_choices(int fullscreen, int muted) {
+    settings.fullscreen_choice = fullscreen;
+    settings.muted_choice = muted;
+}
+
 // The picture is always 950 by 600, 32-bit; the refresh rate matters only
 // to a full-screen mode, and ours is the desktop's own.
 void set_graphics_mode(int, int, int, int) {}
@@ -146,6 +163,7 @@ int init() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const bool draw_to_window_surface = wants_software_rendering();
+    load_player_settings(settings.fullscreen_choice, settings.muted_choice);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         release_instance_lock();
         return fail("cannot start the video system", SDL_GetError());
@@ -176,6 +194,7 @@ int init() {
 
     IMG_Init(IMG_INIT_PNG);
     open_sound();
+    set_sound_output(player_settings().muted, player_settings().volume);
     install_quit_signals();
     reset_input();
     reset_window_events();
@@ -188,6 +207,7 @@ int init() {
 void end() {
     if (game_window == nullptr) return;
     open = false;
+    save_player_settings(true);
     shutdown_text();
     release_pictures();
     close_sound();

@@ -1,0 +1,127 @@
+#include "shell/command_line.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "platform/platform.h"
+
+#ifndef VARNHOLT_VERSION
+#define VARNHOLT_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* PROGRAM = "varnholt";
+
+enum class Ending { NONE, HELP, VERSION };
+
+// What the reading has found so far.
+struct Reading {
+    CommandLine line;
+    Ending ending = Ending::NONE;
+};
+
+struct Option {
+    const char* name;      // with its two dashes
+    const char* argument;  // the argument's name in the help, or nullptr for none
+    void (*apply)(Reading& reading, const char* argument);
+    const char* help;
+};
+
+constexpr Option OPTIONS[] = {
+    {"--fullscreen", nullptr, [](Reading& r, const char*) { r.line.fullscreen = 1; },
+     "start full screen (F11 or Alt+Enter switches while playing)"},
+    {"--windowed", nullptr, [](Reading& r, const char*) { r.line.fullscreen = 0; }, "start in a window"},
+    {"--mute", nullptr, [](Reading& r, const char*) { r.line.muted = 1; },
+     "start with every sound muted (M switches while playing)"},
+    {"--help", nullptr, [](Reading& r, const char*) { r.ending = Ending::HELP; }, "show this help and exit"},
+    {"--version", nullptr, [](Reading& r, const char*) { r.ending = Ending::VERSION; },
+     "show the version and exit"},
+};
+
+std::string usage_line() {
+    std::string usage = std::string("Usage: ") + PROGRAM;
+    for (const Option& option : OPTIONS) {
+        usage += std::string(" [") + option.name;
+        if (option.argument != nullptr) usage += std::string(" ") + option.argument;
+        usage += "]";
+    }
+    return usage + "\n";
+}
+
+std::string help_text() {
+    std::string text = std::string("Usage: ") + PROGRAM + " [OPTION]...\n";
+    text += "Varnholt, a shooting gallery played with the mouse.\n\n";
+    for (const Option& option : OPTIONS) {
+        std::string left = std::string("  ") + option.name;
+        if (option.argument != nullptr) left += std::string(" ") + option.argument;
+        left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
+        text += left + option.help + "\n";
+    }
+    text +=
+        "\nKeys: F11 or Alt+Enter full screen on and off; M all sound off and on;\n"
+        "- and + (also on the keypad) the volume down and up in ten steps.\n"
+        "Full screen, the window's size, mute and volume are remembered in\n"
+        "$XDG_CONFIG_HOME/varnholt/settings.ini (by default ~/.config/varnholt/).\n\n"
+        "Exit status: 0 when the game ends normally, 1 when the ranking file\n"
+        "cannot be read or saved, 2 for a mistake on the command line, 255 when\n"
+        "the game cannot start (no display, or another copy running).\n";
+    return text;
+}
+
+void mistake(Reading& reading, const std::string& what) {
+    reading.line.run = false;
+    reading.line.status = COMMAND_LINE_MISTAKE;
+    reading.line.to_stderr = std::string(PROGRAM) + ": " + what + "\n" + usage_line();
+}
+
+const Option* find_option(const std::string& name) {
+    for (const Option& option : OPTIONS) {
+        if (name == option.name) return &option;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CommandLine::CommandLine() : fullscreen(platform::CHOICE_REMEMBERED), muted(platform::CHOICE_REMEMBERED) {}
+
+CommandLine read_command_line(int argc, const char* const argv[]) {
+    Reading reading;
+    for (int i = 1; i < argc && reading.line.run && reading.ending == Ending::NONE; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") {
+            // The end of the options; the game takes no other words.
+            if (i + 1 < argc) mistake(reading, std::string("unexpected argument '") + argv[i + 1] + "'");
+            break;
+        }
+        if (word.size() < 3 || word.compare(0, 2, "--") != 0) {
+            const bool option_like = word.size() > 1 && word[0] == '-';
+            mistake(reading, (option_like ? "unrecognized option '" : "unexpected argument '") + word + "'");
+            break;
+        }
+        const std::string::size_type equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const Option* option = find_option(name);
+        if (option == nullptr) {
+            mistake(reading, "unrecognized option '" + name + "'");
+        } else if (option->argument == nullptr && equals != std::string::npos) {
+            mistake(reading, "option '" + name + "' doesn't allow an argument");
+        } else if (option->argument == nullptr) {
+            option->apply(reading, nullptr);
+        } else if (equals != std::string::npos) {
+            option->apply(reading, argv[i] + equals + 1);
+        } else if (i + 1 < argc) {
+            option->apply(reading, argv[++i]);
+        } else {
+            mistake(reading, "option '" + name + "' requires an argument");
+        }
+    }
+    if (reading.line.run && reading.ending != Ending::NONE) {
+        reading.line.run = false;
+        reading.line.status = 0;
+        reading.line.to_stdout =
+            reading.ending == Ending::HELP ? help_text() : std::string(PROGRAM) + " " + VARNHOLT_VERSION + "\n";
+    }
+    return reading.line;
+}

@@ -1,0 +1,30 @@
+// The command line, in the usual conventions: GNU long options, --help and
+// --version that print and end the program with status 0, and a mistake
+// (an unknown option, a missing or unwanted argument, a stray word) that
+// prints one line saying what, a usage line, and ends it with status 2,
+// before any window opens.
+//
+// The options are one table in command_line.cpp. An option that takes a
+// file is one more row naming its argument ("FILE"), read as `--name FILE`
+// or `--name=FILE`, with a field below for the value.
+#pragma once
+
+#include <string>
+
+struct CommandLine {
+    bool run = true;         // false: end the program at once with `status`
+    int status = 0;
+    std::string to_stdout;   // what to print before running or ending
+    std::string to_stderr;
+    // The player's choices for this run, for platform::set_player_choices:
+    // platform::CHOICE_REMEMBERED leaves it to the remembered settings.
+    int fullscreen;
+    int muted;
+    CommandLine();
+};
+
+// Exit status for a mistake on the command line.
+constexpr int COMMAND_LINE_MISTAKE = 2;
+
+// Reads the arguments after the program's name (argv[1..argc-1]).
+CommandLine read_command_line(int argc, const char* const argv[]);

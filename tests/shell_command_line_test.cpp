@@ -1,0 +1,84 @@
+// The command line: the player's choices, --help and --version, and every
+// kind of mistake, which ends the program with status 2 before any window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "shell/command_line.h"
+
+namespace {
+
+CommandLine read(std::vector<const char*> words) {
+    words.insert(words.begin(), "varnholt");
+    return read_command_line(static_cast<int>(words.size()), words.data());
+}
+
+constexpr int REMEMBERED = platform::CHOICE_REMEMBERED;
+
+TEST(CommandLine, ThePlayersChoicesForThisRun) {
+    struct Case {
+        std::vector<const char*> words;
+        int fullscreen;
+        int muted;
+    };
+    const Case cases[] = {
+        {{}, REMEMBERED, REMEMBERED},
+        {{"--fullscreen"}, 1, REMEMBERED},
+        {{"--windowed"}, 0, REMEMBERED},
+        {{"--mute"}, REMEMBERED, 1},
+        {{"--fullscreen", "--mute", "--windowed"}, 0, 1},  // the last of two wins
+        {{"--mute", "--"}, REMEMBERED, 1},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = read(c.words);
+        EXPECT_TRUE(line.run);
+        EXPECT_EQ(line.fullscreen, c.fullscreen);
+        EXPECT_EQ(line.muted, c.muted);
+        EXPECT_EQ(line.to_stdout + line.to_stderr, "");
+    }
+}
+
+TEST(CommandLine, HelpAndVersionPrintAndEndWithStatusZero) {
+    const CommandLine help = read({"--mute", "--help", "--bogus"});
+    EXPECT_FALSE(help.run);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.to_stderr, "");
+    EXPECT_EQ(help.to_stdout.rfind("Usage: varnholt [OPTION]...\n", 0), 0u) << help.to_stdout;
+    for (const char* option : {"--fullscreen", "--windowed", "--mute", "--help", "--version", "settings.ini"}) {
+        EXPECT_NE(help.to_stdout.find(option), std::string::npos) << option;
+    }
+
+    const CommandLine version = read({"--version"});
+    EXPECT_FALSE(version.run);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.to_stdout.rfind("varnholt ", 0), 0u);
+    EXPECT_EQ(version.to_stdout.find('\n'), version.to_stdout.size() - 1) << "one line: " << version.to_stdout;
+}
+
+TEST(CommandLine, AMistakeSaysWhatAndGivesTheUsageOnStderrWithStatusTwo) {
+    struct Case {
+        std::vector<const char*> words;
+        const char* first_line;
+    };
+    const Case cases[] = {
+        {{"--fulscreen"}, "varnholt: unrecognized option '--fulscreen'"},
+        {{"--mute=yes"}, "varnholt: option '--mute' doesn't allow an argument"},
+        {{"-f"}, "varnholt: unrecognized option '-f'"},
+        {{"level3"}, "varnholt: unexpected argument 'level3'"},
+        {{"-"}, "varnholt: unexpected argument '-'"},
+        {{"--", "--mute"}, "varnholt: unexpected argument '--mute'"},
+        {{"--windowed", "--nope", "--help"}, "varnholt: unrecognized option '--nope'"},  // before --help is read
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = read(c.words);
+        EXPECT_FALSE(line.run) << c.first_line;
+        EXPECT_EQ(line.status, COMMAND_LINE_MISTAKE) << c.first_line;
+        EXPECT_EQ(line.to_stdout, "") << c.first_line;
+        EXPECT_EQ(line.to_stderr,
+                  std::string(c.first_line) + "\nUsage: varnholt [--fullscreen] [--windowed] [--mute] [--help] [--version]\n");
+    }
+}
+
+}  // namespace
