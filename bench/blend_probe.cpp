@@ -12,6 +12,7 @@
 
 #include "game_folder.h"
 #include "platform/sdl/canvas.h"
+#include "platform/sdl/canvas_blend.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/sdl/canvas.h"
+#include "platform/sdl/canvas_blend.h"
 
 namespace {
 

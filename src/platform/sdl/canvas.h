@@ -101,12 +101,6 @@ private:
     int one_colour_rows_ = 0;
 };
 
-// The loops that blend one colour over a span of pixels: the widest one
-// this processor runs is used. Tests choose each in turn; false when this
-// processor cannot run it.
-enum class BlendLoop { SCALAR, SSE2, AVX2, AVX512 };
-bool use_blend_loop(BlendLoop loop);
-
 // The largest dx with dx² + dy² <= radius², or -1 when row dy lies outside
 // the disc.
 int disc_half_width(int radius, std::int64_t dy);
