@@ -1,7 +1,7 @@
-// The loops that blend into the canvas's pixels, one set for each
-// instruction set the processor may offer (scalar, SSE2, AVX2, AVX-512),
-// and the choice among them. Each is exact to the rule in canvas.h; the
-// drawing rules (canvas.cpp) hand them lists of spans and rows of text ink.
+// The loops that blend into the canvas's pixels, each written once and
+// compiled for every instruction set the processor may offer (canvas_blend.cpp
+// says which). Each is exact to the rule in canvas.h; the drawing rules
+// (canvas.cpp) hand them lists of spans and rows of text ink.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +31,8 @@ inline std::uint32_t blend_pixel(std::uint32_t destination, std::uint32_t source
 struct Tint {
     std::uint32_t rgb = 0;
     std::uint32_t alpha = 255;
-    alignas(64) std::uint16_t source[32] = {};  // source times a, plus 128: B, G, R, A for eight pixels
-    alignas(64) std::uint16_t rest[32] = {};    // 255 - a in every lane
+    std::uint16_t source[4] = {};  // source times a: B, G, R, A
+    std::uint16_t rest[4] = {};    // 255 - a in every lane
 };
 
 Tint make_tint(std::uint32_t rgb, std::uint32_t alpha);
@@ -51,8 +51,8 @@ struct InkRow {
     int count;
 };
 
-// The tint over every span, `n` of them, with the chosen loop: a draw
-// chooses its loop and loads its constants once, not once a row.
+// The tint over every span, `n` of them: a draw loads its constants once,
+// not once a row.
 void blend_spans(const Span* spans, int n, const Tint& tint);
 
 // Each pixel of each row takes the colour rgb at its coverage times the
@@ -65,10 +65,5 @@ void fill_span(std::uint32_t* row, std::size_t count, std::uint32_t pixel);
 
 // Copies pixels of a picture, made opaque (`opaque`: they already are).
 void copy_span(std::uint32_t* to, const std::uint32_t* from, std::size_t count, bool opaque);
-
-// The loops that blend: the widest one this processor runs is used. Tests
-// choose each in turn; false when this processor cannot run it.
-enum class BlendLoop { SCALAR, SSE2, AVX2, AVX512 };
-bool use_blend_loop(BlendLoop loop);
 
 }  // namespace sdl_backend
