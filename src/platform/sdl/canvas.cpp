@@ -74,7 +74,6 @@ void sample_positions(std::int64_t start, std::int64_t length, int source_length
 
 }  // namespace
 
-
 int disc_half_width(int radius, std::int64_t dy) {
     if (dy > radius || dy < -static_cast<std::int64_t>(radius)) return -1;
     const std::int64_t left = static_cast<std::int64_t>(radius) * radius - dy * dy;

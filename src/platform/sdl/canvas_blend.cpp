@@ -126,7 +126,8 @@ BLEND_LOOP_CLONES void blend_spans(const Span* spans, int n, const Tint& tint) {
 }
 
 BLEND_LOOP_CLONES void ink_rows(const InkRow* rows, int n, std::uint32_t rgb, std::uint32_t alpha) {
-    const std::uint16_t channels[4] = {static_cast<std::uint16_t>(rgb & 0xFF), static_cast<std::uint16_t>((rgb >> 8) & 0xFF),
+    const std::uint16_t channels[4] = {static_cast<std::uint16_t>(rgb & 0xFF),
+                                       static_cast<std::uint16_t>((rgb >> 8) & 0xFF),
                                        static_cast<std::uint16_t>((rgb >> 16) & 0xFF), 255};
     Lanes<WIDE>::Words wide_source;
     Lanes<NARROW>::Words source;
