@@ -251,7 +251,7 @@ bool render(TTF_Font* font, Smoothing smoothing, const std::string& utf8, Mask* 
                 to[x] = row[x] != 0 ? 255 : 0;  // index 0 is the background
             } else {
                 Uint32 pixel = 0;
-                std::memcpy(&pixel, row + 4 * x, 4);
+                std::memcpy(&pixel, row + 4 * static_cast<std::ptrdiff_t>(x), 4);
                 to[x] = static_cast<std::uint8_t>(pixel >> 24);
             }
         }
