@@ -3,14 +3,23 @@
 # as .clang-format says; changes nothing. Lists the files that differ, with
 # the number of lines in each that would change, and fails if there is any.
 #   tools/check-format.sh [files...]     (default: every tracked C++ file)
-# tools/format.sh rewrites them.
+# tools/format.sh (this with --apply first) rewrites them instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh clang-format
+apply=false
+if [ "${1:-}" = --apply ]; then
+    apply=true
+    shift
+fi
 if [ $# -gt 0 ]; then
     files=("$@")
 else
     mapfile -t files < <(git ls-files 'src/*' 'tests/*' 'bench/*' 'fuzz/*' | grep -E '\.(cpp|h)$')
+fi
+if $apply; then
+    clang-format --style=file -i "${files[@]}"
+    exit 0
 fi
 # One warning for each place a change would start: file:line:column: ...
 report=$(clang-format --style=file --dry-run "${files[@]}" 2>&1 | grep -- '-Wclang-format-violations' |
