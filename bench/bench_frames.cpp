@@ -110,9 +110,11 @@ void prepare_ranking() {
     prepared = game;
 }
 
-void prepare_ranking_without_caches() {
-    prepare_ranking();
-    sdl_backend::set_text_caches_enabled(false);
+// The same board with nothing of the text kept from the frame before: every
+// face looked up, every font opened and every text rendered again.
+void ranking_frame_without_kept_text() {
+    sdl_backend::forget_text_caches();
+    ranking_frame();
 }
 
 // The same board over a ranking file of ten rows and 40 MB of junk behind
@@ -144,7 +146,7 @@ Case cases[] = {
     {"title, 200 large bubbles (worst)", WORST_BUBBLES_TARGET_MS, 300, prepare_title_worst, true, title_frame, {}},
     {"stage, 10 targets, flashes, notices", ORDINARY_TARGET_MS, 1200, prepare_stage, true, play_frame, {}},
     {"ranking board mid-fade", ORDINARY_TARGET_MS, 1200, prepare_ranking, true, ranking_frame, {}},
-    {"ranking board, text caches off", 0, 200, prepare_ranking_without_caches, true, ranking_frame, {}},
+    {"ranking board, text caches emptied", 0, 200, prepare_ranking, true, ranking_frame_without_kept_text, {}},
     {"ranking board, 40 MB ranking file", ORDINARY_TARGET_MS, 200, prepare_ranking_huge_file, true, ranking_frame, {}},
     {"clear, then present: nothing changed", 0, 1200, prepare_nothing, false, show_picture_frame, {}},
     {"present, every row changed: into window", 0, 1200, prepare_nothing, false, show_changed_picture_frame, {}},
@@ -173,7 +175,6 @@ void run_case(benchmark::State& state, Case* c) {
         sdl_backend::complete_picture();
         times.push_back(thread_cpu_ms() - start);
     }
-    sdl_backend::set_text_caches_enabled(true);
     c->figures = {percentile(times, 0.5), percentile(times, 0.99), true};
     state.counters["median_ms"] = c->figures.median;
     state.counters["p99_ms"] = c->figures.p99;
@@ -199,7 +200,7 @@ void print_summary() {
     const Figures& on = cases[3].figures;
     const Figures& off = cases[4].figures;
     if (on.measured && off.measured)
-        std::printf("ranking board: caches off / on = %.1f times the CPU time per frame (median)\n",
+        std::printf("ranking board: caches emptied every frame / kept = %.1f times the CPU time per frame (median)\n",
                     off.median / on.median);
 }
 

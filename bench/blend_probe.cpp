@@ -1,7 +1,7 @@
 // Cost per pixel of the shapes the game draws most: a translucent rectangle
 // over the whole 950 by 600 picture, an opaque one, and the 64-pixel disc of
 // a large bubble's halo. Each drawn by SDL's software renderer into a target
-// texture, and by the backend's own canvas, for every blending loop this
+// texture, and by the backend's own canvas with the blending loop this
 // processor runs. A probe that shows why the backend draws for itself, not
 // a test.
 #include <SDL.h>
@@ -80,11 +80,9 @@ void sdl_renderer_figures() {
 }
 
 void canvas_figures() {
-    using sdl_backend::BlendLoop;
     sdl_backend::Canvas canvas;
     canvas.resize(W, H);
     canvas.clear(0x3080C0);
-    const char* const names[] = {"scalar", "SSE2", "AVX2", "AVX-512"};
     // One pixel in from either side: a fill across the whole width of a row
     // that holds one colour costs one colour, not a pass over its pixels.
     const double area = (W - 2.0) * H;
@@ -93,18 +91,15 @@ void canvas_figures() {
     double start = thread_cpu_ms();
     for (int i = 0; i < ROUNDS; ++i) canvas.fill(1, 0, W - 1, H, 0x102030u + static_cast<std::uint32_t>(i), 255);
     std::printf("  opaque rectangle             %6.2f ns a pixel\n", ns_per_pixel(start, ROUNDS * area));
-    for (BlendLoop loop : {BlendLoop::SCALAR, BlendLoop::SSE2, BlendLoop::AVX2, BlendLoop::AVX512}) {
-        if (!sdl_backend::use_blend_loop(loop)) continue;
-        start = thread_cpu_ms();
-        for (int i = 0; i < ROUNDS; ++i) canvas.fill(1, 0, W - 1, H, 0, 128);
-        const double rectangle = ns_per_pixel(start, ROUNDS * area);
-        start = thread_cpu_ms();
-        for (int i = 0; i < DISCS; ++i)
-            canvas.disc(RADIUS + (i * 97) % (W - SIDE), RADIUS + (i * 53) % (H - SIDE), RADIUS, false, 0xFFFFC8, 24);
-        const double disc = ns_per_pixel(start, 1.0 * DISCS * static_cast<double>(disc_pixels()));
-        std::printf("  %-8s translucent rectangle %6.2f ns a pixel, disc r64 %6.2f ns a disc pixel\n",
-                    names[static_cast<int>(loop)], rectangle, disc);
-    }
+    start = thread_cpu_ms();
+    for (int i = 0; i < ROUNDS; ++i) canvas.fill(1, 0, W - 1, H, 0, 128);
+    const double rectangle = ns_per_pixel(start, ROUNDS * area);
+    start = thread_cpu_ms();
+    for (int i = 0; i < DISCS; ++i)
+        canvas.disc(RADIUS + (i * 97) % (W - SIDE), RADIUS + (i * 53) % (H - SIDE), RADIUS, false, 0xFFFFC8, 24);
+    const double disc = ns_per_pixel(start, 1.0 * DISCS * static_cast<double>(disc_pixels()));
+    std::printf("  translucent rectangle        %6.2f ns a pixel\n", rectangle);
+    std::printf("  disc r64                     %6.2f ns a disc pixel\n", disc);
     std::printf("(checksum %u)\n", canvas.pixels()[W * H / 2] & 0xFF);
 }
 

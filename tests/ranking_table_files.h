@@ -20,9 +20,8 @@
 // A folder of its own under the system's temporary folder, removed at the end.
 class TempFolder {
 public:
-    TempFolder() {
-        std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() / ("varnholt-test-" + std::to_string(seed()));
+    TempFolder()
+        : path_(std::filesystem::temp_directory_path() / ("varnholt-test-" + std::to_string(std::random_device{}()))) {
         std::filesystem::create_directories(path_);
     }
     ~TempFolder() {

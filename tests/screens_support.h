@@ -41,6 +41,7 @@ inline void write_ranking_file(const std::vector<std::pair<std::string, int>>& r
 // Ten rows "P1".."P10" with the scores 1000, 900, ... 100.
 inline void write_default_ranking_file() {
     std::vector<std::pair<std::string, int>> rows;
+    rows.reserve(10);
     for (int i = 0; i < 10; ++i) rows.push_back({"P" + std::to_string(i + 1), 1000 - 100 * i});
     write_ranking_file(rows);
 }

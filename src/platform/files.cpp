@@ -58,7 +58,13 @@ std::string real_file(std::string path) {
         ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
         if (length < 0) return path;
         std::string next(target, static_cast<std::size_t>(length));
-        path = next.front() == '/' ? next : folder_of(path) + "/" + next;
+        if (next.front() == '/') {
+            path = next;
+        } else {
+            path = folder_of(path);
+            path += '/';
+            path += next;
+        }
     }
     return std::string();
 }
@@ -135,7 +141,7 @@ int replace_file(const char* path, const char* bytes, std::size_t length) {
     int old_fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat old;
     bool exists = old_fd >= 0;
-    if (!exists && errno != ENOENT) return -1;
+    if (old_fd < 0 && errno != ENOENT) return -1;
     if (exists && ::fstat(old_fd, &old) != 0) {
         ::close(old_fd);
         return -1;

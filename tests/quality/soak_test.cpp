@@ -268,7 +268,8 @@ TEST_F(Soak, RandomPlayKeepsEveryInvariantAndFlatMemory) {
             const std::string broken = frame_rules::broken_rule(before, game);
             if (!broken.empty()) FAIL() << broken << " at frame " << counts.frames << ", scene " << before.scene;
             if (game.scene == SCENE_RANKING)
-                if (const char* broken = broken_ranking_file()) FAIL() << broken << " at frame " << counts.frames;
+                if (const char* file_broken = broken_ranking_file())
+                    FAIL() << file_broken << " at frame " << counts.frames;
             if (counts.frames == frames / 2) memory_at_half = memory_kib();
             if (counts.frames % (frames / 10 > 0 ? frames / 10 : 1) == 0)
                 memory_samples += " " + std::to_string(memory_kib());

@@ -64,7 +64,7 @@ TEST(SdlBenchmark, DISABLED_StartUpWithEveryAssetLoaded) {
     std::printf("[ startup ] first frame shown after %.1f ms; every sound decoded after %.1f ms\n", first_frame_ms,
                 decoded_ms);
     std::printf("[ startup ] decoded sound %.1f MB; resident memory %.1f MB (%.1f MB before init)\n",
-                sdl_backend::decoded_sound_bytes() / 1e6, resident_mb(), memory_before);
+                static_cast<double>(sdl_backend::decoded_sound_bytes()) / 1e6, resident_mb(), memory_before);
     platform::end();
 }
 

@@ -1,6 +1,7 @@
-// The back buffer's drawing loops on small canvases: every blend exact in
-// each vector width, spans that never pass their ends, and a clear that is
-// completed wherever a draw leaves pixels uncovered.
+// The back buffer's drawing loops on small canvases: every blend exact (the
+// loop this processor runs, with its shorter steps and its last pixels one
+// by one), spans that never pass their ends, and a clear that is completed
+// wherever a draw leaves pixels uncovered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 
 namespace {
 
-using sdl_backend::BlendLoop;
 using sdl_backend::Canvas;
 
 // round((source * a + destination * (255 - a)) / 255) in each channel (a
@@ -26,20 +26,7 @@ std::uint32_t blended(std::uint32_t destination, std::uint32_t source, std::uint
     return out;
 }
 
-void use_widest_loop() {
-    for (BlendLoop loop : {BlendLoop::AVX512, BlendLoop::AVX2, BlendLoop::SSE2, BlendLoop::SCALAR})
-        if (sdl_backend::use_blend_loop(loop)) return;
-}
-
-class EachBlendLoop : public ::testing::TestWithParam<BlendLoop> {
-protected:
-    void SetUp() override {
-        if (!sdl_backend::use_blend_loop(GetParam())) GTEST_SKIP() << "this processor cannot run that loop";
-    }
-    void TearDown() override { use_widest_loop(); }
-};
-
-TEST_P(EachBlendLoop, EveryOpacityColourAndBackgroundBlendsExactly) {
+TEST(CanvasBlend, EveryOpacityColourAndBackgroundBlendsExactly) {
     constexpr int WIDTH = 263;  // not a multiple of any vector width: the tails run too
     Canvas canvas;
     canvas.resize(WIDTH, 1);
@@ -62,7 +49,7 @@ TEST_P(EachBlendLoop, EveryOpacityColourAndBackgroundBlendsExactly) {
     }
 }
 
-TEST_P(EachBlendLoop, BlendedSpansChangeOnlyTheirOwnPixels) {
+TEST(CanvasBlend, BlendedSpansChangeOnlyTheirOwnPixels) {
     constexpr std::uint32_t BACKGROUND = 0xFF204060u;
     Canvas canvas;
     canvas.resize(64, 3);
@@ -82,7 +69,7 @@ TEST_P(EachBlendLoop, BlendedSpansChangeOnlyTheirOwnPixels) {
     }
 }
 
-TEST_P(EachBlendLoop, TextInkOfEveryCoverageAndOpacityBlendsExactly) {
+TEST(CanvasBlend, TextInkOfEveryCoverageAndOpacityBlendsExactly) {
     // One row of 263 pixels, coverage running through 0..255 (and a few
     // more), over a changing background, at every opacity.
     constexpr int WIDTH = 263;
@@ -109,15 +96,6 @@ TEST_P(EachBlendLoop, TextInkOfEveryCoverageAndOpacityBlendsExactly) {
         }
     }
 }
-
-std::string loop_name(const ::testing::TestParamInfo<BlendLoop>& info) {
-    static const char* const names[] = {"Scalar", "SSE2", "AVX2", "AVX512"};
-    return names[static_cast<int>(info.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(Canvas, EachBlendLoop,
-                         ::testing::Values(BlendLoop::SCALAR, BlendLoop::SSE2, BlendLoop::AVX2, BlendLoop::AVX512),
-                         loop_name);
 
 // Rows of a 10 by 2 canvas as text: one letter per pixel.
 std::string rows_of(Canvas& canvas, const std::map<std::uint32_t, char>& letters) {

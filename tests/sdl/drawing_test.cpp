@@ -55,7 +55,7 @@ TEST_F(PictureDrawing, RectanglesCoverX1UpToX2InEitherCornerOrderClippedFilledOr
 std::string write_opaque_png(const std::string& folder) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 0));
-    const std::string path = folder + "/opaque.png";
+    std::string path = folder + "/opaque.png";
     EXPECT_EQ(IMG_SavePNG(surface, path.c_str()), 0) << IMG_GetError();
     SDL_FreeSurface(surface);
     return path;
@@ -134,7 +134,7 @@ std::string write_png(const std::string& folder, const char* name, int width) {
         row0[x] = x == 0 ? 0xFFFF0000u : 0xFF00FF00u;
         row1[x] = x == 0 ? 0xFF0000FFu : 0x00000000u;
     }
-    const std::string path = folder + "/" + name;
+    std::string path = folder + "/" + name;
     EXPECT_EQ(IMG_SavePNG(surface, path.c_str()), 0) << IMG_GetError();
     SDL_FreeSurface(surface);
     return path;

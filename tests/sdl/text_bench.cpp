@@ -1,5 +1,6 @@
 // Benchmark, not a test: the ranking board's text work per frame with the
-// text caches on and off. Prints milliseconds per frame; asserts nothing.
+// text caches kept and emptied before every frame. Prints milliseconds per
+// frame; asserts nothing.
 // Run: varnholt_sdl_tests --gtest_also_run_disabled_tests --gtest_filter='TextBench.*'
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -50,14 +51,14 @@ void board_frame(int frame) {
 // Milliseconds per frame of clearing the picture and drawing the board's
 // texts: the best of several batches, since other work on the machine only
 // ever adds time.
-double ms_per_frame(bool caches) {
+double ms_per_frame(bool keep_caches) {
     const int batches = 7, frames = 40;
-    sdl_backend::set_text_caches_enabled(caches);
-    board_frame(0);  // faces looked up and, with caches, fonts opened
+    board_frame(0);  // faces looked up and fonts opened
     double best = 1e9;
     for (int batch = 0; batch < batches; ++batch) {
         Uint64 start = SDL_GetPerformanceCounter();
         for (int frame = 1; frame <= frames; ++frame) {
+            if (!keep_caches) sdl_backend::forget_text_caches();
             platform::clear_screen();
             board_frame(batch * frames + frame);
         }
@@ -70,14 +71,13 @@ double ms_per_frame(bool caches) {
 
 using TextBench = backend_test::Backend;
 
-TEST_F(TextBench, DISABLED_RankingBoardWithCachesOnAndOff) {
-    double on = ms_per_frame(true);
-    double off = ms_per_frame(false);
+TEST_F(TextBench, DISABLED_RankingBoardWithCachesKeptAndEmptied) {
+    double kept = ms_per_frame(true);
+    double emptied = ms_per_frame(false);
     std::printf("ranking board, 3 fonts + 52 texts + 20 widths a frame (best of 7 batches of 40 frames; the clear\n"
                 "is completed only in the rows the texts touch):\n"
-                "  caches on %.3f ms, caches off %.3f ms\n",
-                on, off);
-    sdl_backend::set_text_caches_enabled(true);
+                "  caches kept %.3f ms, emptied before every frame %.3f ms\n",
+                kept, emptied);
 }
 
 }  // namespace

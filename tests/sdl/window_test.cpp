@@ -93,7 +93,7 @@ TEST(WindowInit, RefusesWithoutAnAnsweringDisplayRatherThanRunInvisibly) {
 TEST(WindowInit, ASecondCopyFailsWhileTheFirstHoldsTheLock) {
     backend_test::use_headless_drivers();
     const backend_test::TempFolder temp;
-    const std::string folder = temp.path();
+    const std::string& folder = temp.path();
     ScopedEnv runtime("XDG_RUNTIME_DIR", folder.c_str());
     // The first copy, as another process would hold it.
     const int first = ::open((folder + "/varnholt.lock").c_str(), O_RDWR | O_CREAT, 0600);

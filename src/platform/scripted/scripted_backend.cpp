@@ -15,7 +15,6 @@
 namespace {
 
 struct Sound {
-    std::string path;
     bool playing = false;
 };
 
@@ -261,7 +260,7 @@ int load_sound(const char* path, int buffers, int option) {
     (void)option;
     machine.record.sound_loads.push_back(path);
     if (machine.missing.count(path)) return NO_HANDLE;
-    machine.sounds.push_back({path, false});
+    machine.sounds.push_back(Sound{});
     return static_cast<int>(machine.sounds.size()) - 1;
 }
 

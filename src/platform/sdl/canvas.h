@@ -99,15 +99,15 @@ public:
     // 4-neighbour outside it.
     void disc(std::int64_t cx, std::int64_t cy, int radius, bool outline, std::uint32_t rgb, std::uint8_t alpha);
 
-    // Draws `image` over x1..x2-1, y1..y2-1, stretched with nearest sampling;
+    // Draws `source` over x1..x2-1, y1..y2-1, stretched with nearest sampling;
     // x2 < x1 (or y2 < y1) mirrors it. Each pixel's own alpha counts when
     // use_alpha is true; alpha is the opacity of the whole draw.
-    void image(const Image& image, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+    void image(const Image& source, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
                bool use_alpha, std::uint8_t alpha);
 
-    // Draws a text mask with its top-left corner at (x, y) in rgb at opacity
-    // alpha.
-    void mask(const Mask& mask, std::int64_t x, std::int64_t y, std::uint32_t rgb, std::uint8_t alpha);
+    // Draws the text mask `ink` with its top-left corner at (x, y) in rgb at
+    // opacity alpha.
+    void mask(const Mask& ink, std::int64_t x, std::int64_t y, std::uint32_t rgb, std::uint8_t alpha);
 
 private:
     // Writes out the one-colour rows among y0..y1-1, outside the columns
@@ -137,12 +137,6 @@ private:
     std::vector<std::uint32_t> shown_colour_;
     bool shown_valid_ = false;                   // false: the next take gives every row
 };
-
-// The loops that blend one colour over a span of pixels: the widest one
-// this processor runs is used. Tests choose each in turn; false when this
-// processor cannot run it.
-enum class BlendLoop { SCALAR, SSE2, AVX2, AVX512 };
-bool use_blend_loop(BlendLoop loop);
 
 // The largest dx with dx² + dy² <= radius², or -1 when row dy lies outside
 // the disc.

@@ -9,7 +9,7 @@ namespace sdl_backend {
 
 namespace {
 
-constexpr std::size_t READ_BLOCK = 64 * 1024;  // bytes of PCM per mpg123_read
+constexpr std::size_t READ_BLOCK = std::size_t{64} * 1024;  // bytes of PCM per mpg123_read
 
 // mpg123 reads the file from memory as it would from disk (so the gapless
 // trimming at the end of the stream works as for a file).

@@ -31,13 +31,11 @@ void wait_for_sound_decodes();
 std::size_t decoded_sound_bytes();
 
 // ------------------------------------------------------------ text
-// With the caches off the text module works as a naive platform would: every
-// create_font() looks the face up and opens its own font, delete_font()
-// closes it, and every text draw renders afresh. On (the default) faces,
-// opened fonts and rendered texts are kept across frames and font handles.
-// Switching clears the kept texts and faces and ends every live font handle;
-// the default font stays open (a naive platform would keep it too).
-void set_text_caches_enabled(bool enabled);
+// Faces looked up, opened fonts and rendered texts are kept across frames
+// and font handles. This forgets them all, closes the fonts and ends every
+// live font handle, as end() does: called before every frame, it shows what
+// a frame's text costs when nothing is kept from one frame to the next.
+void forget_text_caches();
 
 // Rendered texts kept, and the fonts kept open (by file, size and style).
 std::size_t cached_text_count();

@@ -61,8 +61,7 @@ struct OpenFont {
 
 struct FontHandle {
     bool used = false;
-    int font = -1;             // into TextState::fonts, with the caches on
-    TTF_Font* own = nullptr;   // opened for this handle alone, with the caches off
+    int font = -1;  // into TextState::fonts
 };
 
 struct CachedText {
@@ -73,7 +72,6 @@ struct CachedText {
 // Everything the text module keeps, released by shutdown_text().
 struct TextState {
     bool ttf_started = false;
-    bool caches_enabled = true;
     int font_size = DEFAULT_FONT_SIZE;
     bool looked_up = false;
     FaceFile gothic, mincho;
@@ -179,7 +177,6 @@ FaceFile resolve_face(const std::string& face, int thickness) {
 }
 
 FaceFile face_for(const std::string& face, int thickness) {
-    if (!text.caches_enabled) return resolve_face(face, thickness);
     std::string key = face + '\n' + std::to_string(thickness);
     auto found = text.faces.find(key);
     if (found == text.faces.end()) found = text.faces.emplace(key, resolve_face(face, thickness)).first;
@@ -223,6 +220,11 @@ void forget_texts() {
     text.cached_pixels = 0;
 }
 
+void close_fonts() {
+    for (OpenFont& f : text.fonts) TTF_CloseFont(f.font);
+    text.fonts.clear();
+}
+
 // The ink of `utf8`: the solid renderer's foreground pixels are full
 // coverage, the smoothing renderer's alpha is the coverage.
 bool render(TTF_Font* font, Smoothing smoothing, const std::string& utf8, Mask* ink) {
@@ -249,7 +251,7 @@ bool render(TTF_Font* font, Smoothing smoothing, const std::string& utf8, Mask* 
                 to[x] = row[x] != 0 ? 255 : 0;  // index 0 is the background
             } else {
                 Uint32 pixel = 0;
-                std::memcpy(&pixel, row + 4 * x, 4);
+                std::memcpy(&pixel, row + 4 * static_cast<std::ptrdiff_t>(x), 4);
                 to[x] = static_cast<std::uint8_t>(pixel >> 24);
             }
         }
@@ -294,18 +296,11 @@ void draw_ink(const Mask& ink, int x, int y, SDL_Color colour) {
     canvas().mask(ink, x, y, rgb, colour.a);
 }
 
-// Draws UTF-8 text with its top-left corner at (x, y). `font` is a kept font
-// (caches on) and `own` the font itself (either way).
-void draw_utf8(int x, int y, int font, TTF_Font* own, Smoothing smoothing, const std::string& utf8,
-               SDL_Color colour) {
-    if (!window_open() || utf8.empty() || colour.a == 0 || own == nullptr) return;
-    if (text.caches_enabled && font >= 0) {
-        const CachedText* t = cached_text(font, smoothing, utf8);
-        if (t != nullptr) draw_ink(t->ink, x, y, colour);
-        return;
-    }
-    Mask ink;
-    if (render(own, smoothing, utf8, &ink)) draw_ink(ink, x, y, colour);
+// Draws UTF-8 text in a kept font with its top-left corner at (x, y).
+void draw_utf8(int x, int y, int font, Smoothing smoothing, const std::string& utf8, SDL_Color colour) {
+    if (!window_open() || utf8.empty() || colour.a == 0 || font < 0) return;
+    const CachedText* t = cached_text(font, smoothing, utf8);
+    if (t != nullptr) draw_ink(t->ink, x, y, colour);
 }
 
 // The game's colour with the opacity of the blend mode in force.
@@ -323,10 +318,7 @@ FontHandle* handle_at(int font) {
     return &text.handles[font];
 }
 
-void close_handle(FontHandle* h) {
-    if (h->own != nullptr && !text.caches_enabled) TTF_CloseFont(h->own);
-    *h = FontHandle();
-}
+void close_handle(FontHandle* h) { *h = FontHandle(); }
 
 }  // namespace
 
@@ -340,27 +332,24 @@ int default_font_width(const std::string& utf8) {
     // A text drawn before is as wide as its mask: SDL_ttf sizes a rendered
     // text by the same measure, and measuring again would go through its
     // glyph cache, which Japanese captions thrash.
-    if (text.caches_enabled) {
-        auto drawn = text.text_index.find(text_key(font, SOLID, utf8));
-        if (drawn != text.text_index.end()) return drawn->second->ink.width;
-    }
+    auto drawn = text.text_index.find(text_key(font, SOLID, utf8));
+    if (drawn != text.text_index.end()) return drawn->second->ink.width;
     int width = 0, height = 0;
     if (TTF_SizeUTF8(text.fonts[font].font, utf8.c_str(), &width, &height) != 0) return 0;
     return width;
 }
 
 void draw_default_font(int x, int y, const std::string& utf8, SDL_Color colour) {
-    int font = default_font();
-    if (font >= 0) draw_utf8(x, y, font, text.fonts[font].font, SOLID, utf8, colour);
+    draw_utf8(x, y, default_font(), SOLID, utf8, colour);
 }
 
-// ------------------------------------------------------------------ tuning
+// ------------------------------------------------- for tests and benchmarks
 
-void set_text_caches_enabled(bool enabled) {
+void forget_text_caches() {
     for (FontHandle& h : text.handles) close_handle(&h);
     forget_texts();
+    close_fonts();
     text.faces.clear();
-    text.caches_enabled = enabled;
 }
 
 std::size_t cached_text_count() { return text.texts.size(); }
@@ -372,11 +361,7 @@ int live_font_handles() {
 }
 
 void shutdown_text() {
-    for (FontHandle& h : text.handles) close_handle(&h);
-    forget_texts();
-    for (OpenFont& f : text.fonts) TTF_CloseFont(f.font);
-    text.fonts.clear();
-    text.faces.clear();
+    forget_text_caches();
     // Fontconfig keeps its configuration until told to let it go; the faces
     // are looked up again after the next init().
     if (text.looked_up) FcFini();
@@ -435,23 +420,16 @@ int create_font(const char* face, int size, int thickness, int /*font_type*/, in
     close_handle(&text.handles[slot]);  // a handle asked for by number is replaced
 
     FaceFile file = face_for(display_text(face), thickness);
-    FontHandle made;
-    if (text.caches_enabled) {
-        made.font = kept_font(file, size);
-        if (made.font >= 0) made.own = text.fonts[made.font].font;
-    } else {
-        made.own = open_font_file(file, size);
-    }
-    if (made.own == nullptr) return NO_HANDLE;
-    made.used = true;
-    text.handles[slot] = made;
+    const int font = kept_font(file, size);
+    if (font < 0) return NO_HANDLE;
+    text.handles[slot] = FontHandle{true, font};
     return slot;
 }
 
 void draw_text_font(int x, int y, const char* sjis_text, Colour colour, int font, Colour /*edge*/,
                     int /*vertical*/) {
     FontHandle* h = handle_at(font);
-    if (h != nullptr) draw_utf8(x, y, h->font, h->own, BLENDED, display_text(sjis_text), game_colour(colour));
+    if (h != nullptr) draw_utf8(x, y, h->font, BLENDED, display_text(sjis_text), game_colour(colour));
 }
 
 void delete_font(int font) {

@@ -163,7 +163,6 @@ int init() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const bool draw_to_window_surface = wants_software_rendering();
-    load_player_settings(settings.fullscreen_choice, settings.muted_choice);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         release_instance_lock();
         return fail("cannot start the video system", SDL_GetError());
@@ -174,6 +173,9 @@ int init() {
         return fail("the display does not answer", display_name().c_str());
     }
     handle_x11_errors();
+    // Read only once the display has answered: a start refused above says
+    // one line, its reason, and nothing of the settings.
+    load_player_settings(settings.fullscreen_choice, settings.muted_choice);
     // SDL starts text input with the video system: an active input method
     // would swallow the game's keys.
     SDL_StopTextInput();
