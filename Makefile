@@ -31,12 +31,16 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-package
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
 
-# A Debian package of the game (build-package/varnholt_*.deb).
+# The Debian package, made by Debian's own tools from debian/ (its headless
+# tests run during the build). dpkg-buildpackage writes the .deb beside this
+# folder: ../varnholt_1.0-1_amd64.deb.
+PACKAGE_PACKAGES = debhelper dpkg-dev libmpg123-dev
 package: deps
-	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVARNHOLT_TESTS=OFF
-	cmake --build build-package --target package -j$(JOBS)
+	tools/install-deps.sh $(PACKAGE_PACKAGES)
+	dpkg-buildpackage -us -uc -b -j$(JOBS)
+	@echo "package: $$(ls -t ../varnholt_*.deb | head -n 1)"
 
 # Regenerates every picture, sound and the shipped ranking from tools/assets/.
 assets:
