@@ -9,8 +9,9 @@ JOBS ?= $(shell nproc)
 run: build
 	tools/run-game.sh $(BUILD)
 
-# The end-to-end test plays the real game in an X server of its own.
-TEST_PACKAGES = xvfb xdotool x11-apps
+# The end-to-end tests play the real game in an X server of its own, alone and
+# under a window manager; the desktop files are checked by Debian's validators.
+TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base
 
 test: build
 	tools/install-deps.sh $(TEST_PACKAGES)
