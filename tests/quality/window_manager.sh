@@ -1,0 +1,272 @@
+#!/bin/bash
+# The real game under a real window manager (openbox) in Xvfb, checked from
+# outside: F11 and Alt+Enter to fullscreen and back (the window's geometry,
+# the picture scaled and letterboxed, a click at a scaled point landing where
+# the player sees it), maximise and restore, focus lost and regained (the
+# game stands still and goes on), and the window closed by the window manager
+# (WM_DELETE_WINDOW) ending with status 0. Then a high-DPI screen as far as X
+# can pretend one. Skips (status 77) when Xvfb, xdotool, xwd, xwininfo or
+# openbox are missing.
+#   window_manager.sh GAME_PROGRAM XWD_PIXEL
+set -u
+GAME=$(realpath "$1")
+XWD_PIXEL=$(realpath "$2")
+# shellcheck source=tests/quality/game_driver.sh
+source "$(dirname "$0")/game_driver.sh"
+
+require_x_tools
+for tool in openbox xwininfo xprop xmessage; do
+  command -v "$tool" >/dev/null || skip "$tool is missing (Debian packages openbox, x11-utils)"
+done
+
+WM_PID=""
+OTHER_PID=""
+stop_window_manager() {
+  local pid
+  for pid in $OTHER_PID $WM_PID; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  OTHER_PID="" WM_PID=""
+}
+trap 'stop_window_manager; cleanup' EXIT
+
+# Openbox with keys of our own: Alt+F4 closes (WM_DELETE_WINDOW), Ctrl+Alt+Up
+# maximises and restores; new windows take the focus.
+start_window_manager() {
+  cat >"$WORK/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <keyboard>
+    <keybind key="A-F4"><action name="Close"/></keybind>
+    <keybind key="C-A-Up"><action name="ToggleMaximize"/></keybind>
+  </keyboard>
+</openbox_config>
+XML
+  openbox --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
+  WM_PID=$!
+  local tries=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && fail "openbox did not start: $(cat "$WORK/openbox.log")"
+    sleep 0.1
+  done
+}
+
+# The game window's size as the X server has it: "WIDTHxHEIGHT".
+window_size() {
+  xwininfo -id "$WIN" | awk '/^  Width:/ {w = $2} /^  Height:/ {h = $2} END {print w "x" h}'
+}
+
+# wait_size SIZE SECONDS WHAT: polls until the window has SIZE.
+wait_size() {
+  local want=$1 seconds=$2 what=$3 waited=0 size
+  while :; do
+    game_running || fail "the game ended while waiting for $what"
+    size=$(window_size)
+    [ "$size" = "$want" ] && return 0
+    waited=$((waited + 1))
+    [ $waited -gt $((seconds * 10)) ] && fail "$what: the window is $size, not $want"
+    sleep 0.1
+  done
+}
+
+net_state() { xprop -id "$WIN" _NET_WM_STATE 2>/dev/null; }
+
+# The picture scaled into a window of W x H: scale, and the offsets of the
+# letterbox, as the player sees it (the picture is centred, its shape kept).
+# Sets SCALE_NUM/SCALE_DEN (scale = NUM/DEN), OFF_X, OFF_Y.
+fit() {
+  local w=$1 h=$2
+  if [ $((w * 600)) -le $((h * 950)) ]; then
+    SCALE_NUM=$w SCALE_DEN=950
+  else
+    SCALE_NUM=$h SCALE_DEN=600
+  fi
+  OFF_X=$(((w - 950 * SCALE_NUM / SCALE_DEN) / 2))
+  OFF_Y=$(((h - 600 * SCALE_NUM / SCALE_DEN) / 2))
+}
+# sx X / sy Y: a point of the picture in window pixels (its scaled centre).
+sx() { echo $((OFF_X + (2 * $1 + 1) * SCALE_NUM / (2 * SCALE_DEN))); }
+sy() { echo $((OFF_Y + (2 * $1 + 1) * SCALE_NUM / (2 * SCALE_DEN))); }
+
+# The screens of game_driver.sh, looked for where the scaled picture has them.
+scaled_title_shown() { [ "$(count 0 "$(sy 130)" "$(sx 949)" "$(sy 210)" 84D600)" -gt 500 ]; }
+scaled_tutorial_shown() { [ "$(count 0 "$(sy 30)" "$(sx 949)" "$(sy 120)" 0F9B87)" -gt 1000 ]; }
+scaled_stage_shown() { [ "$(pixel "$(sx 900)" "$(sy 300)")" = FFFFFF ] && [ "$(pixel "$(sx 10)" "$(sy 595)")" = FFFF00 ]; }
+
+# The letterbox: black bars outside the picture, the picture right inside
+# them (sky at its top, white panel at its right). Needs the stage.
+check_letterbox() {
+  local w=$1 h=$2 what=$3
+  if [ "$OFF_Y" -gt 2 ]; then
+    [ "$(pixel $((w / 3)) $((OFF_Y / 2)))" = 000000 ] || fail "$what: no black bar above the picture"
+    [ "$(pixel $((w / 3)) $((h - 1 - OFF_Y / 2)))" = 000000 ] || fail "$what: no black bar below the picture"
+    [ "$(pixel $((w / 3)) "$(sy 1)")" != 000000 ] || fail "$what: the picture does not reach the top of its box"
+  fi
+  if [ "$OFF_X" -gt 2 ]; then
+    [ "$(pixel $((OFF_X / 2)) $((h / 2)))" = 000000 ] || fail "$what: no black bar left of the picture"
+    [ "$(pixel $((w - 1 - OFF_X / 2)) $((h / 2)))" = 000000 ] || fail "$what: no black bar right of the picture"
+    [ "$(pixel "$(sx 945)" $((h / 2)))" = FFFFFF ] || fail "$what: the panel does not reach the right of its box"
+  fi
+}
+
+# still_for SECONDS: true when two dumps SECONDS apart are the same picture.
+# During a stage the clock and the soldiers change it every second.
+still_for() {
+  dump_window && cp "$WORK/screen.xwd" "$WORK/before.xwd"
+  sleep "$1"
+  dump_window && cmp -s "$WORK/before.xwd" "$WORK/screen.xwd"
+}
+
+started=$(date +%s)
+SCREEN_W=1280 SCREEN_H=1024  # 5:4, so fullscreen letterboxes above and below
+# start_xvfb_sized WxHxDEPTH [Xvfb options...]
+start_xvfb_sized() {
+  local displayfile
+  displayfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -ac "${@:2}" 3>"$displayfile" 2>/dev/null &
+  XVFB_PID=$!
+  local tries=0
+  while [ ! -s "$displayfile" ]; do
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && fail "Xvfb did not start"
+    sleep 0.1
+  done
+  DISPLAY=":$(cat "$displayfile")"
+  export DISPLAY
+  rm -f "$displayfile"
+}
+start_xvfb_sized "${SCREEN_W}x${SCREEN_H}x24"
+make_game_folder
+start_window_manager
+start_game
+wait_window
+wait_for title_shown 20
+[ "$(window_size)" = 950x600 ] || fail "the window opened at $(window_size), not 950x600"
+xprop -id "$(xdotool getactivewindow)" WM_NAME | grep -q '"Varnholt"' || fail "the new window did not take the focus"
+
+# F11: fullscreen over the whole screen, the picture scaled; F11: back.
+press F11
+wait_size "${SCREEN_W}x${SCREEN_H}" 10 "fullscreen after F11"
+net_state | grep -q _NET_WM_STATE_FULLSCREEN || fail "the window manager does not see the window as fullscreen"
+fit $SCREEN_W $SCREEN_H
+wait_for scaled_title_shown 10
+press F11
+wait_size 950x600 10 "the window after F11 again"
+wait_for title_shown 10
+net_state | grep -q _NET_WM_STATE_FULLSCREEN && fail "still fullscreen for the window manager after F11 again"
+echo "window manager: F11 to fullscreen and back"
+
+# Alt+Enter: fullscreen; a click on "スタート" where the scaled picture shows
+# it opens the tutorial; S starts the stage, seen scaled and letterboxed.
+press alt+Return
+wait_size "${SCREEN_W}x${SCREEN_H}" 10 "fullscreen after Alt+Enter"
+wait_for scaled_title_shown 10
+tries=0
+until scaled_tutorial_shown; do
+  tries=$((tries + 1))
+  [ $tries -gt 5 ] && fail "a click on the scaled スタート did not open the tutorial"
+  click "$(sx 360)" "$(sy 315)"
+  sleep 0.5
+  dump_window
+done
+press s
+wait_for scaled_stage_shown 20
+check_letterbox $SCREEN_W $SCREEN_H "fullscreen"
+press alt+Return
+wait_size 950x600 10 "the window after Alt+Enter again"
+wait_for stage_shown 10
+echo "window manager: Alt+Enter to fullscreen and back; a scaled click landed; letterbox at ${OFF_X},${OFF_Y}"
+
+# Focus: another window takes it, the game stands still; back, it goes on.
+still_for 1.5 && fail "the stage stood still while the game had the focus"
+xmessage -name varnholt-other -geometry 200x80+0+0 "another window" 2>/dev/null &
+OTHER_PID=$!
+other=""
+for _ in $(seq 50); do
+  other=$(xdotool search --classname '^varnholt-other$' 2>/dev/null | head -n 1)
+  [ -n "$other" ] && break
+  sleep 0.1
+done
+[ -n "$other" ] || fail "the other window did not open"
+xdotool windowactivate --sync "$other"
+sleep 0.5  # the game sees the focus go at its next frame
+still_for 1.5 || fail "the game went on without the focus"
+game_running || fail "the game ended when it lost the focus"
+xdotool windowactivate --sync "$WIN"
+sleep 0.5
+still_for 1.5 && fail "the game stood still after the focus came back"
+kill "$OTHER_PID" 2>/dev/null
+OTHER_PID=""
+echo "window manager: focus lost stands the game still, focus back goes on"
+
+# Maximise: the window fills the screen's work area less the frame, the
+# picture scaled inside; then restored to its size before.
+xdotool key ctrl+alt+Up
+tries=0
+while [ "$(window_size)" = 950x600 ]; do
+  tries=$((tries + 1))
+  [ $tries -gt 100 ] && fail "the window did not maximise"
+  sleep 0.1
+done
+sleep 0.3
+net_state | grep -q _NET_WM_STATE_MAXIMIZED_VERT || fail "the window manager does not see the window maximised"
+size=$(window_size)
+max_w=${size%x*} max_h=${size#*x}
+if [ "$max_w" -lt $((SCREEN_W - 20)) ] || [ "$max_h" -lt $((SCREEN_H - 60)) ]; then
+  fail "maximised to $size only"
+fi
+fit "$max_w" "$max_h"
+wait_for scaled_stage_shown 10
+check_letterbox "$max_w" "$max_h" "maximised"
+xdotool key ctrl+alt+Up
+wait_size 950x600 10 "the window restored"
+wait_for stage_shown 10
+echo "window manager: maximised to $size, restored to 950x600"
+
+# Closed by the window manager (Alt+F4: openbox sends WM_DELETE_WINDOW).
+xdotool key alt+F4
+wait_game_exit 20
+[ "$GAME_STATUS" = 0 ] || fail "the game ended with status $GAME_STATUS when the window manager closed it, not 0"
+echo "window manager: closed by the window manager, status 0"
+stop_window_manager
+kill "$XVFB_PID" 2>/dev/null
+wait "$XVFB_PID" 2>/dev/null
+XVFB_PID=""
+
+# High DPI, as far as X can pretend: a 2560x1600 screen that says 192 dpi
+# (Xvfb -dpi, Xft.dpi in the root window's resources) and the toolkit scales set to 2. SDL 2.26 on X11 keeps
+# one pixel a window pixel, so the window opens at the picture's size; in
+# fullscreen the picture is scaled by 2.67 and a click still lands on
+# "スタート".
+SCREEN_W=2560 SCREEN_H=1600
+start_xvfb_sized "${SCREEN_W}x${SCREEN_H}x24" -dpi 192
+start_window_manager  # first: the X server keeps root properties while a client stays
+xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	192"
+xprop -root RESOURCE_MANAGER | grep -q 'Xft.dpi:.*192' || fail "Xft.dpi could not be set"
+export GDK_SCALE=2 QT_SCALE_FACTOR=2
+start_game
+wait_window
+wait_for title_shown 20
+[ "$(window_size)" = 950x600 ] || fail "at 192 dpi the window opened at $(window_size)"
+press F11
+wait_size "${SCREEN_W}x${SCREEN_H}" 10 "fullscreen at 192 dpi"
+fit $SCREEN_W $SCREEN_H
+wait_for scaled_title_shown 10
+tries=0
+until scaled_tutorial_shown; do
+  tries=$((tries + 1))
+  [ $tries -gt 5 ] && fail "at 192 dpi a click on the scaled スタート did not open the tutorial"
+  click "$(sx 360)" "$(sy 315)"
+  sleep 0.5
+  dump_window
+done
+xdotool key alt+F4
+wait_game_exit 20
+[ "$GAME_STATUS" = 0 ] || fail "at 192 dpi the game ended with status $GAME_STATUS, not 0"
+echo "window manager: 192 dpi, fullscreen scaled by $SCALE_NUM/$SCALE_DEN, the click landed"
+echo "window manager: passed in $(($(date +%s) - started)) s"
