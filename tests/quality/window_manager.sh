@@ -98,6 +98,29 @@ scaled_title_shown() { [ "$(count 0 "$(sy 130)" "$(sx 949)" "$(sy 210)" 84D600)"
 scaled_tutorial_shown() { [ "$(count 0 "$(sy 30)" "$(sx 949)" "$(sy 120)" 0F9B87)" -gt 1000 ]; }
 scaled_stage_shown() { [ "$(pixel "$(sx 900)" "$(sy 300)")" = FFFFFF ] && [ "$(pixel "$(sx 10)" "$(sy 595)")" = FFFF00 ]; }
 
+# aim_lands X Y: with the pointer moved to where the scaled picture shows the
+# point X, Y of a black part of the title, the crosshair's aim point (yellow,
+# FFF078, smoothed by the scaling) is drawn right under the pointer: the game
+# reads the pointer where the player sees it. A wrong mapping puts it tens of
+# pixels away, away from the middle of the screen.
+aim_lands() {
+  local wx wy tries=0 dx dy colour
+  wx=$(sx "$1") wy=$(sy "$2")
+  xdotool mousemove --window "$WIN" "$wx" "$wy"
+  while :; do
+    dump_window
+    for dy in -1 0 1; do
+      for dx in -1 0 1; do
+        colour=$(pixel $((wx + dx)) $((wy + dy)))
+        [ $((16#${colour:0:2})) -ge 128 ] && [ $((16#${colour:2:2})) -ge 128 ] && return 0
+      done
+    done
+    tries=$((tries + 1))
+    [ $tries -gt 20 ] && return 1
+    sleep 0.1
+  done
+}
+
 # The letterbox: black bars outside the picture, the picture right inside
 # them (sky at its top, white panel at its right). Needs the stage.
 check_letterbox() {
@@ -166,6 +189,7 @@ echo "window manager: F11 to fullscreen and back"
 press alt+Return
 wait_size "${SCREEN_W}x${SCREEN_H}" 10 "fullscreen after Alt+Enter"
 wait_for scaled_title_shown 10
+aim_lands 200 450 || fail "fullscreen: the crosshair is not drawn under the pointer"
 tries=0
 until scaled_tutorial_shown; do
   tries=$((tries + 1))
@@ -180,7 +204,7 @@ check_letterbox $SCREEN_W $SCREEN_H "fullscreen"
 press alt+Return
 wait_size 950x600 10 "the window after Alt+Enter again"
 wait_for stage_shown 10
-echo "window manager: Alt+Enter to fullscreen and back; a scaled click landed; letterbox at ${OFF_X},${OFF_Y}"
+echo "window manager: Alt+Enter to fullscreen and back; the crosshair under the pointer, a scaled click landed; letterbox at ${OFF_X},${OFF_Y}"
 
 # Focus: another window takes it, the game stands still; back, it goes on.
 still_for 1.5 && fail "the stage stood still while the game had the focus"
@@ -193,11 +217,11 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -n "$other" ] || fail "the other window did not open"
-xdotool windowactivate --sync "$other"
+xdotool windowactivate --sync "$other" 2>/dev/null
 sleep 0.5  # the game sees the focus go at its next frame
 still_for 1.5 || fail "the game went on without the focus"
 game_running || fail "the game ended when it lost the focus"
-xdotool windowactivate --sync "$WIN"
+xdotool windowactivate --sync "$WIN" 2>/dev/null
 sleep 0.5
 still_for 1.5 && fail "the game stood still after the focus came back"
 kill "$OTHER_PID" 2>/dev/null
@@ -257,6 +281,7 @@ press F11
 wait_size "${SCREEN_W}x${SCREEN_H}" 10 "fullscreen at 192 dpi"
 fit $SCREEN_W $SCREEN_H
 wait_for scaled_title_shown 10
+aim_lands 900 40 || fail "at 192 dpi the crosshair is not drawn under the pointer"
 tries=0
 until scaled_tutorial_shown; do
   tries=$((tries + 1))
