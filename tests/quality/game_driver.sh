@@ -50,10 +50,11 @@ require_x_tools() {
   done
 }
 
+# start_xvfb [WxHxDEPTH [Xvfb options...]]: 1280x800x24 unless told.
 start_xvfb() {
   local displayfile
   displayfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -ac 3>"$displayfile" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x800x24}" -nolisten tcp -ac "${@:2}" 3>"$displayfile" 2>/dev/null &
   XVFB_PID=$!
   local tries=0
   while [ ! -s "$displayfile" ]; do

@@ -121,6 +121,19 @@ aim_lands() {
   done
 }
 
+# click_scaled_start WHERE: clicks "スタート" where the scaled picture shows
+# it until the tutorial opens.
+click_scaled_start() {
+  local tries=0
+  until scaled_tutorial_shown; do
+    tries=$((tries + 1))
+    [ $tries -gt 5 ] && fail "${1}a click on the scaled スタート did not open the tutorial"
+    click "$(sx 360)" "$(sy 315)"
+    sleep 0.5
+    dump_window
+  done
+}
+
 # The letterbox: black bars outside the picture, the picture right inside
 # them (sky at its top, white panel at its right). Needs the stage.
 check_letterbox() {
@@ -147,23 +160,7 @@ still_for() {
 
 started=$(date +%s)
 SCREEN_W=1280 SCREEN_H=1024  # 5:4, so fullscreen letterboxes above and below
-# start_xvfb_sized WxHxDEPTH [Xvfb options...]
-start_xvfb_sized() {
-  local displayfile
-  displayfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -ac "${@:2}" 3>"$displayfile" 2>/dev/null &
-  XVFB_PID=$!
-  local tries=0
-  while [ ! -s "$displayfile" ]; do
-    tries=$((tries + 1))
-    [ $tries -gt 100 ] && fail "Xvfb did not start"
-    sleep 0.1
-  done
-  DISPLAY=":$(cat "$displayfile")"
-  export DISPLAY
-  rm -f "$displayfile"
-}
-start_xvfb_sized "${SCREEN_W}x${SCREEN_H}x24"
+start_xvfb "${SCREEN_W}x${SCREEN_H}x24"
 make_game_folder
 start_window_manager
 start_game
@@ -190,14 +187,7 @@ press alt+Return
 wait_size "${SCREEN_W}x${SCREEN_H}" 10 "fullscreen after Alt+Enter"
 wait_for scaled_title_shown 10
 aim_lands 200 450 || fail "fullscreen: the crosshair is not drawn under the pointer"
-tries=0
-until scaled_tutorial_shown; do
-  tries=$((tries + 1))
-  [ $tries -gt 5 ] && fail "a click on the scaled スタート did not open the tutorial"
-  click "$(sx 360)" "$(sy 315)"
-  sleep 0.5
-  dump_window
-done
+click_scaled_start ""
 press s
 wait_for scaled_stage_shown 20
 check_letterbox $SCREEN_W $SCREEN_H "fullscreen"
@@ -268,7 +258,7 @@ XVFB_PID=""
 # fullscreen the picture is scaled by 2.67 and a click still lands on
 # "スタート".
 SCREEN_W=2560 SCREEN_H=1600
-start_xvfb_sized "${SCREEN_W}x${SCREEN_H}x24" -dpi 192
+start_xvfb "${SCREEN_W}x${SCREEN_H}x24" -dpi 192
 start_window_manager  # first: the X server keeps root properties while a client stays
 xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	192"
 xprop -root RESOURCE_MANAGER | grep -q 'Xft.dpi:.*192' || fail "Xft.dpi could not be set"
@@ -282,14 +272,7 @@ wait_size "${SCREEN_W}x${SCREEN_H}" 10 "fullscreen at 192 dpi"
 fit $SCREEN_W $SCREEN_H
 wait_for scaled_title_shown 10
 aim_lands 900 40 || fail "at 192 dpi the crosshair is not drawn under the pointer"
-tries=0
-until scaled_tutorial_shown; do
-  tries=$((tries + 1))
-  [ $tries -gt 5 ] && fail "at 192 dpi a click on the scaled スタート did not open the tutorial"
-  click "$(sx 360)" "$(sy 315)"
-  sleep 0.5
-  dump_window
-done
+click_scaled_start "at 192 dpi "
 xdotool key alt+F4
 wait_game_exit 20
 [ "$GAME_STATUS" = 0 ] || fail "at 192 dpi the game ended with status $GAME_STATUS, not 0"
