@@ -1,10 +1,10 @@
 #!/bin/bash
 # The real game under a real window manager (openbox) in Xvfb, checked from
 # outside: F11 and Alt+Enter to fullscreen and back (the window's geometry,
-# the picture scaled and letterboxed, a click at a scaled point landing where
-# the player sees it), maximise and restore, focus lost and regained (the
-# game stands still and goes on), and the window closed by the window manager
-# (WM_DELETE_WINDOW) ending with status 0. Then a high-DPI screen as far as X
+# the picture scaled and letterboxed, the crosshair and a click at a scaled
+# point landing where the player sees them), maximise and restore, focus lost
+# and regained (the game stands still and goes on), and the window closed by
+# the window manager (WM_DELETE_WINDOW) ending with status 0. Then a high-DPI screen as far as X
 # can pretend one. Skips (status 77) when Xvfb, xdotool, xwd, xwininfo or
 # openbox are missing.
 #   window_manager.sh GAME_PROGRAM XWD_PIXEL
@@ -78,9 +78,10 @@ net_state() { xprop -id "$WIN" _NET_WM_STATE 2>/dev/null; }
 
 # The picture scaled into a window of W x H: scale, and the offsets of the
 # letterbox, as the player sees it (the picture is centred, its shape kept).
-# Sets SCALE_NUM/SCALE_DEN (scale = NUM/DEN), OFF_X, OFF_Y.
+# Sets SCALE_NUM/SCALE_DEN (scale = NUM/DEN), OFF_X, OFF_Y, FIT_W, FIT_H.
 fit() {
   local w=$1 h=$2
+  FIT_W=$w FIT_H=$h
   if [ $((w * 600)) -le $((h * 950)) ]; then
     SCALE_NUM=$w SCALE_DEN=950
   else
@@ -96,7 +97,6 @@ sy() { echo $((OFF_Y + (2 * $1 + 1) * SCALE_NUM / (2 * SCALE_DEN))); }
 # The screens of game_driver.sh, looked for where the scaled picture has them.
 scaled_title_shown() { [ "$(count 0 "$(sy 130)" "$(sx 949)" "$(sy 210)" 84D600)" -gt 500 ]; }
 scaled_tutorial_shown() { [ "$(count 0 "$(sy 30)" "$(sx 949)" "$(sy 120)" 0F9B87)" -gt 1000 ]; }
-scaled_stage_shown() { [ "$(pixel "$(sx 900)" "$(sy 300)")" = FFFFFF ] && [ "$(pixel "$(sx 10)" "$(sy 595)")" = FFFF00 ]; }
 
 # aim_lands X Y: with the pointer moved to where the scaled picture shows the
 # point X, Y of a black part of the title, the crosshair's aim point (yellow,
@@ -134,19 +134,21 @@ click_scaled_start() {
   done
 }
 
-# The letterbox: black bars outside the picture, the picture right inside
-# them (sky at its top, white panel at its right). Needs the stage.
-check_letterbox() {
-  local w=$1 h=$2 what=$3
+# letterboxed: the ranking board, scaled into the whole window (fit), with
+# black bars outside the picture and the picture right inside them (the
+# board's light top band, its dark side band). The board stands still once
+# faded in, so nothing hurries these checks.
+letterboxed() {
+  local w=$FIT_W h=$FIT_H
   if [ "$OFF_Y" -gt 2 ]; then
-    [ "$(pixel $((w / 3)) $((OFF_Y / 2)))" = 000000 ] || fail "$what: no black bar above the picture"
-    [ "$(pixel $((w / 3)) $((h - 1 - OFF_Y / 2)))" = 000000 ] || fail "$what: no black bar below the picture"
-    [ "$(pixel $((w / 3)) "$(sy 1)")" != 000000 ] || fail "$what: the picture does not reach the top of its box"
+    [ "$(pixel $((w / 3)) $((OFF_Y / 2)))" = 000000 ] || return 1
+    [ "$(pixel $((w / 3)) $((h - 1 - OFF_Y / 2)))" = 000000 ] || return 1
+    [ "$(pixel $((w / 2)) "$(sy 5)")" != 000000 ] || return 1
   fi
   if [ "$OFF_X" -gt 2 ]; then
-    [ "$(pixel $((OFF_X / 2)) $((h / 2)))" = 000000 ] || fail "$what: no black bar left of the picture"
-    [ "$(pixel $((w - 1 - OFF_X / 2)) $((h / 2)))" = 000000 ] || fail "$what: no black bar right of the picture"
-    [ "$(pixel "$(sx 945)" $((h / 2)))" = FFFFFF ] || fail "$what: the panel does not reach the right of its box"
+    [ "$(pixel $((OFF_X / 2)) $((h / 2)))" = 000000 ] || return 1
+    [ "$(pixel $((w - 1 - OFF_X / 2)) $((h / 2)))" = 000000 ] || return 1
+    [ "$(pixel "$(sx 5)" $((h / 2)))" != 000000 ] || return 1
   fi
 }
 
@@ -181,22 +183,60 @@ wait_for title_shown 10
 net_state | grep -q _NET_WM_STATE_FULLSCREEN && fail "still fullscreen for the window manager after F11 again"
 echo "window manager: F11 to fullscreen and back"
 
-# Alt+Enter: fullscreen; a click on "スタート" where the scaled picture shows
-# it opens the tutorial; S starts the stage, seen scaled and letterboxed.
+# The ranking board, once faded in: Alt+Enter to fullscreen, letterboxed;
+# Alt+Enter back; maximised, letterboxed; restored.
+click 600 315
+wait_for board_button_ready 60
 press alt+Return
 wait_size "${SCREEN_W}x${SCREEN_H}" 10 "fullscreen after Alt+Enter"
+fit $SCREEN_W $SCREEN_H
+wait_for letterboxed 10
+press alt+Return
+wait_size 950x600 10 "the window after Alt+Enter again"
+wait_for board_button_ready 10
+echo "window manager: Alt+Enter to fullscreen and back; letterboxed at ${OFF_X},${OFF_Y}"
+
+xdotool key ctrl+alt+Up
+tries=0
+while [ "$(window_size)" = 950x600 ]; do
+  tries=$((tries + 1))
+  [ $tries -gt 100 ] && fail "the window did not maximise"
+  sleep 0.1
+done
+sleep 0.3
+net_state | grep -q _NET_WM_STATE_MAXIMIZED_VERT || fail "the window manager does not see the window maximised"
+size=$(window_size)
+max_w=${size%x*} max_h=${size#*x}
+if [ "$max_w" -lt $((SCREEN_W - 20)) ] || [ "$max_h" -lt $((SCREEN_H - 60)) ]; then
+  fail "maximised to $size only"
+fi
+fit "$max_w" "$max_h"
+wait_for letterboxed 10
+xdotool key ctrl+alt+Up
+wait_size 950x600 10 "the window restored"
+wait_for board_button_ready 10
+echo "window manager: maximised to $size, letterboxed at ${OFF_X},${OFF_Y}; restored to 950x600"
+
+# Fullscreen title: the crosshair under the pointer, and a click on
+# "スタート" where the scaled picture shows it opens the tutorial.
+click 850 52
+wait_for title_shown 20
+press F11
+wait_size "${SCREEN_W}x${SCREEN_H}" 10 "fullscreen on the title"
+fit $SCREEN_W $SCREEN_H
 wait_for scaled_title_shown 10
 aim_lands 200 450 || fail "fullscreen: the crosshair is not drawn under the pointer"
 click_scaled_start ""
-press s
-wait_for scaled_stage_shown 20
-check_letterbox $SCREEN_W $SCREEN_H "fullscreen"
-press alt+Return
-wait_size 950x600 10 "the window after Alt+Enter again"
-wait_for stage_shown 10
-echo "window manager: Alt+Enter to fullscreen and back; the crosshair under the pointer, a scaled click landed; letterbox at ${OFF_X},${OFF_Y}"
+press F11
+wait_size 950x600 10 "the window after fullscreen on the title"
+wait_for tutorial_shown 10
+echo "window manager: fullscreen, the crosshair under the pointer, a scaled click landed"
 
-# Focus: another window takes it, the game stands still; back, it goes on.
+# Focus, in a stage: the soldiers come and the clock runs, so the picture
+# changes every second while the game goes on. Another window takes the
+# focus: the game stands still; the focus back: it goes on.
+press s
+wait_for stage_shown 20
 still_for 1.5 && fail "the stage stood still while the game had the focus"
 xmessage -name varnholt-other -geometry 200x80+0+0 "another window" 2>/dev/null &
 OTHER_PID=$!
@@ -213,34 +253,12 @@ still_for 1.5 || fail "the game went on without the focus"
 game_running || fail "the game ended when it lost the focus"
 xdotool windowactivate --sync "$WIN" 2>/dev/null
 sleep 0.5
+dump_window
+stage_shown || fail "the stage had ended before the focus came back"
 still_for 1.5 && fail "the game stood still after the focus came back"
 kill "$OTHER_PID" 2>/dev/null
 OTHER_PID=""
 echo "window manager: focus lost stands the game still, focus back goes on"
-
-# Maximise: the window fills the screen's work area less the frame, the
-# picture scaled inside; then restored to its size before.
-xdotool key ctrl+alt+Up
-tries=0
-while [ "$(window_size)" = 950x600 ]; do
-  tries=$((tries + 1))
-  [ $tries -gt 100 ] && fail "the window did not maximise"
-  sleep 0.1
-done
-sleep 0.3
-net_state | grep -q _NET_WM_STATE_MAXIMIZED_VERT || fail "the window manager does not see the window maximised"
-size=$(window_size)
-max_w=${size%x*} max_h=${size#*x}
-if [ "$max_w" -lt $((SCREEN_W - 20)) ] || [ "$max_h" -lt $((SCREEN_H - 60)) ]; then
-  fail "maximised to $size only"
-fi
-fit "$max_w" "$max_h"
-wait_for scaled_stage_shown 10
-check_letterbox "$max_w" "$max_h" "maximised"
-xdotool key ctrl+alt+Up
-wait_size 950x600 10 "the window restored"
-wait_for stage_shown 10
-echo "window manager: maximised to $size, restored to 950x600"
 
 # Closed by the window manager (Alt+F4: openbox sends WM_DELETE_WINDOW).
 xdotool key alt+F4
@@ -253,10 +271,10 @@ wait "$XVFB_PID" 2>/dev/null
 XVFB_PID=""
 
 # High DPI, as far as X can pretend: a 2560x1600 screen that says 192 dpi
-# (Xvfb -dpi, Xft.dpi in the root window's resources) and the toolkit scales set to 2. SDL 2.26 on X11 keeps
-# one pixel a window pixel, so the window opens at the picture's size; in
-# fullscreen the picture is scaled by 2.67 and a click still lands on
-# "スタート".
+# (Xvfb -dpi, Xft.dpi in the root window's resources) and the toolkit scales
+# set to 2. SDL 2.26 on X11 keeps one pixel a window pixel, so the window
+# opens at the picture's size; in fullscreen the picture is scaled by 2.67,
+# and the crosshair and a click land where the player sees them.
 SCREEN_W=2560 SCREEN_H=1600
 start_xvfb "${SCREEN_W}x${SCREEN_H}x24" -dpi 192
 start_window_manager  # first: the X server keeps root properties while a client stays
