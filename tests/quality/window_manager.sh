@@ -4,9 +4,9 @@
 # the picture scaled and letterboxed, the crosshair and a click at a scaled
 # point landing where the player sees them), maximise and restore, focus lost
 # and regained (the game stands still and goes on), and the window closed by
-# the window manager (WM_DELETE_WINDOW) ending with status 0. Then a high-DPI screen as far as X
-# can pretend one. Skips (status 77) when Xvfb, xdotool, xwd, xwininfo or
-# openbox are missing.
+# the window manager (WM_DELETE_WINDOW) ending with status 0. Then a high-DPI
+# screen as far as X can pretend one. Skips (status 77) when Xvfb, xdotool,
+# xwd, xwininfo, xprop, xmessage or openbox are missing.
 #   window_manager.sh GAME_PROGRAM XWD_PIXEL
 set -u
 GAME=$(realpath "$1")
