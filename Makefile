@@ -9,8 +9,9 @@ JOBS ?= $(shell nproc)
 run: build
 	tools/run-game.sh $(BUILD)
 
-# The end-to-end test plays the real game in an X server of its own.
-TEST_PACKAGES = xvfb xdotool x11-apps x11-utils
+# The end-to-end tests play the real game in an X server of its own, alone and
+# under a window manager; the desktop files are checked by Debian's validators.
+TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base
 
 test: build
 	tools/install-deps.sh $(TEST_PACKAGES)
@@ -31,12 +32,16 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-package
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
 
-# A Debian package of the game (build-package/varnholt_*.deb).
+# The Debian package, made by Debian's own tools from debian/ (its headless
+# tests run during the build). dpkg-buildpackage writes the .deb beside this
+# folder: ../varnholt_1.0-1_amd64.deb.
+PACKAGE_PACKAGES = debhelper dpkg-dev libmpg123-dev
 package: deps
-	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVARNHOLT_TESTS=OFF
-	cmake --build build-package --target package -j$(JOBS)
+	tools/install-deps.sh $(PACKAGE_PACKAGES)
+	dpkg-buildpackage -us -uc -b -j$(JOBS)
+	@echo "package: $$(ls -t ../varnholt_*.deb | head -n 1)"
 
 # Regenerates every picture, sound and the shipped ranking from tools/assets/.
 assets:

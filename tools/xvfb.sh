@@ -1,6 +1,6 @@
 # shellcheck shell=sh
 # The one way tests and benchmarks start an X server: sourced, it gives
-#   xvfb_start [WIDTHxHEIGHT]
+#   xvfb_start [WIDTHxHEIGHT [Xvfb options...]]
 #                a private Xvfb (1280 by 800 unless given, 24-bit, no TCP,
 #                open to every local user so a test can run the game as
 #                another user) on a display the server picks itself
@@ -15,8 +15,10 @@ XVFB_PID=""
 
 xvfb_start() {
   command -v Xvfb >/dev/null || { echo "Xvfb is missing (Debian package xvfb)"; return 1; }
+  xvfb_size=${1:-1280x800}
+  [ $# -gt 0 ] && shift
   xvfb_display_file=$(mktemp) || return 1
-  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp -ac 3>"$xvfb_display_file" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${xvfb_size}x24" -nolisten tcp -ac "$@" 3>"$xvfb_display_file" 2>/dev/null &
   XVFB_PID=$!
   xvfb_tries=0
   while [ ! -s "$xvfb_display_file" ]; do

@@ -55,7 +55,7 @@ require_x_tools() {
   done
 }
 
-# start_xvfb [screen size, default 1280x800]
+# start_xvfb [WIDTHxHEIGHT [Xvfb options...]]: 1280x800 unless told.
 start_xvfb() {
   xvfb_start "$@" >/dev/null || fail "Xvfb did not start"
 }

@@ -13,14 +13,15 @@ trap 'rm -rf "$scratch"' EXIT
 # shellcheck disable=SC2086
 python3 "$here/make_assets.py" --out "$scratch" $parts >/dev/null
 status=0
-for f in "$scratch"/*/*; do
-  rel=${f#"$scratch"/}
+for f in $(cd "$scratch" && find . -type f | sort); do
+  rel=${f#./}
+  f="$scratch/$rel"
   if ! cmp -s "$f" "$root/$rel"; then
     echo "differs from a fresh generation: $rel"
     status=1
   fi
 done
-committed="$root/img/* $root/ranking/default-ranking.txt"
+committed="$root/img/* $root/dist/icons/* $root/ranking/default-ranking.txt"
 [ -z "$parts" ] && committed="$committed $root/sound/*"
 # shellcheck disable=SC2086
 for f in $committed; do

@@ -44,17 +44,35 @@ def make_pictures():
         write(os.path.join(img, name + ".png"), pixels.png_bytes(picture))
     write(os.path.join(img, "bg.png"), pixels.png_bytes(scenery.make_background(), alpha=False))
     write(os.path.join(img, "cur.png"), pixels.png_bytes(scenery.make_cursor()))
-    write(os.path.join(OUT, "dist", "varnholt.png"), pixels.png_bytes(make_icon()))
+    make_icons()
 
 
-def make_icon():
-    """The menu icon, 64 by 64: the heavy trooper in the crosshair."""
+# The menu icon: the heavy trooper in the crosshair. 48 and 64 are drawn at
+# their own size (the crosshair at its real size, as the player sees it); the
+# larger ones are the 64 one with every pixel made a 2 x 2 or 4 x 4 block, and
+# the scalable one draws the 64 one's pixels as squares.
+ICON_SIZES = [48, 64, 128, 256]
+ICON_NAME = "varnholt"
+
+
+def make_icon(size):
     with open(os.path.join(HERE, "art", "teki3.txt"), encoding="utf-8") as f:
         trooper = pixels.parse_sprite(f.read(), "teki3")
-    icon = pixels.blank(64, 64)
-    pixels.blend_onto(icon, pixels.scale_nearest(trooper, 56, 56), 4, 6)
-    pixels.blend_onto(icon, scenery.make_cursor(), 32 - 29, 32 - 28)
+    icon = pixels.blank(size, size)
+    body = size * 7 // 8
+    pixels.blend_onto(icon, pixels.scale_nearest(trooper, body, body), size // 16, size * 3 // 32)
+    centre = size // 2
+    pixels.blend_onto(icon, scenery.make_cursor(), centre - scenery.HOT_X, centre - scenery.HOT_Y)
     return icon
+
+
+def make_icons():
+    icons = os.path.join(OUT, "dist", "icons")
+    master = make_icon(64)
+    for size in ICON_SIZES:
+        picture = make_icon(size) if size <= 64 else pixels.scale_nearest(master, size, size)
+        write(os.path.join(icons, f"{ICON_NAME}-{size}.png"), pixels.png_bytes(picture))
+    write(os.path.join(icons, ICON_NAME + ".svg"), pixels.svg_bytes(master))
 
 
 # Loudness targets, dB full scale of the ear-weighted level (synth.loudness).

@@ -132,3 +132,27 @@ def png_bytes(picture, alpha=True):
     header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", header)
             + _chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + _chunk(b"IEND", b""))
+
+
+def svg_bytes(picture):
+    """The picture as a scalable SVG: one square per pixel, runs of one colour
+    along a row merged into one rectangle, edges kept sharp."""
+    height = len(picture)
+    width = len(picture[0])
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+           f'viewBox="0 0 {width} {height}" shape-rendering="crispEdges">\n']
+    for y, row in enumerate(picture):
+        x = 0
+        while x < width:
+            colour = row[x]
+            run = 1
+            while x + run < width and row[x + run] == colour:
+                run += 1
+            r, g, b, a = colour
+            if a:
+                opacity = "" if a == 255 else f' fill-opacity="{a / 255:.3f}"'
+                out.append(f'<rect x="{x}" y="{y}" width="{run}" height="1" '
+                           f'fill="#{r:02x}{g:02x}{b:02x}"{opacity}/>\n')
+            x += run
+    out.append("</svg>\n")
+    return "".join(out).encode("ascii")
