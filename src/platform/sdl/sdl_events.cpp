@@ -3,6 +3,7 @@
 // while the window is inactive.
 #include <SDL.h>
 
+#include "platform/device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -103,8 +104,10 @@ void reset_window_events() { state = WindowEvents{}; }
 
 }  // namespace sdl_backend
 
-namespace platform {
+// ------------------------------------------ the door's operations (device.h)
+namespace device {
 
+using namespace platform;
 using namespace sdl_backend;
 
 int process_messages() {
@@ -122,4 +125,4 @@ int process_messages() {
     return state.quit ? -1 : 0;
 }
 
-}  // namespace platform
+}  // namespace device

@@ -9,6 +9,8 @@
 // refresh is no clock.
 #include <SDL.h>
 
+#include "platform/device.h"
+#include "platform/platform.h"
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/picture_view.h"
 #include "platform/sdl/sdl_backend.h"
@@ -193,7 +195,11 @@ bool vsync_kept() { return shown.vsync_kept; }
 
 }  // namespace sdl_backend
 
-namespace platform {
+// ------------------------------------------ the door's operations (device.h)
+namespace device {
+
+using namespace platform;
+using namespace sdl_backend;
 
 int present() {
     if (!sdl_backend::window_open()) return -1;
@@ -202,4 +208,4 @@ int present() {
     return on_screen ? 0 : -1;
 }
 
-}  // namespace platform
+}  // namespace device
