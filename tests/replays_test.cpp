@@ -14,6 +14,7 @@
 #include "shell/game.h"
 #include "shell/replays.h"
 #include "shell/state_image.h"
+#include "shell/transitions.h"
 
 namespace {
 
@@ -275,6 +276,52 @@ TEST_F(ReplayTest, AStateImageRoundTripsAndImpossibleStatesAreRefused) {
         EXPECT_FALSE(restore_state_image(bad));
         EXPECT_EQ(state_checksum(), checksum) << "the state is left as it was";
     }
+}
+
+// What the golden three-stage run holds, seen frame by frame as it plays.
+struct RunSeen {
+    bool weapons[3] = {};
+    int medics = 0;        // life notices started: a medic shot
+    int crates = 0;        // reload notices started: a crate shot
+    bool cleared_stage_3 = false;
+    bool ended = false;
+};
+
+TEST(GoldenReplay, TheThreeStageRunHasMedicsCratesEveryWeaponAndAJapaneseName) {
+    reset_world();
+    const std::string path = std::string(VARNHOLT_SOURCE_DIR) + "/tests/replays/three-stages.replay";
+    std::string start;
+    ASSERT_EQ(platform::open_replay(path.c_str(), platform::REPLAY_VERIFY, &start), 0);
+    ASSERT_EQ(start_up_replay(), 0);
+    ASSERT_TRUE(restore_state_image(start));
+    platform::begin_replay();
+    enter_stage_intro();
+    RunSeen seen;
+    auto note = [&seen] {
+        seen.weapons[game.weapon] = true;
+        if (game.notice_life == 99) ++seen.medics;
+        if (game.notice_w2 == 99 || game.notice_w3 == 99) ++seen.crates;
+        if (game.scene == SCENE_STAGE_CLEAR && game.stage == 3) seen.cleared_stage_3 = true;
+    };
+    bool going = finish_frame_loop_pass();
+    while (going) {
+        platform::clear_screen();
+        run_scene_frame();
+        note();
+        going = finish_frame_loop_pass();
+    }
+    end_run_tape();
+    const platform::ReplayOutcome outcome = platform::replay_outcome();
+    platform::end();
+    EXPECT_EQ(outcome.departed, 0);
+    EXPECT_TRUE(seen.cleared_stage_3);
+    EXPECT_TRUE(seen.weapons[0] && seen.weapons[1] && seen.weapons[2]);
+    EXPECT_GT(seen.medics, 0);
+    EXPECT_GT(seen.crates, 0);
+    // The name on the board: full-width katakana, Shift-JIS.
+    bool on_board = false;
+    for (const RankingEntry& row : game.ranking) on_board = on_board || std::string(row.name) == "ヴァルン";
+    EXPECT_TRUE(on_board);
 }
 
 }  // namespace
