@@ -21,7 +21,7 @@ namespace {
 constexpr int FAST_SPEED = 4;            // frames played per frame shown at the fast speed
 constexpr int NAME_SHOWN_FRAMES = 90;    // the recorded name stands in its field this long, frames
 constexpr int POINTER_LIMIT = 1 << 24;    // pixels from the picture's corner, either way
-constexpr int MARK_FONT_SIZE = 14;       // pixels
+constexpr int MARK_FONT_SIZE = 12;       // pixels: "REPLAY YYYY-MM-DD HH:MM" fits the box
 constexpr int MARK_LEFT = 790, MARK_TOP = 580, MARK_RIGHT = 950, MARK_BOTTOM = 600;  // the mark's box
 
 struct WatchKeys {
