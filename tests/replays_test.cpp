@@ -1,6 +1,7 @@
 // Replays: a run recorded at the platform door plays again to the same
 // state, a replay that no longer matches the game is caught, and damaged
 // files are refused.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -165,6 +166,18 @@ TEST_F(ReplayTest, ARunEndedByTheProgramMidStageIsKeptAndVerifies) {
     std::string line;
     EXPECT_EQ(verify(saved[0], &line), 0) << line;
     EXPECT_NE(line.find("stages 1, ok"), std::string::npos) << line;
+}
+
+TEST_F(ReplayTest, AReplayThatCannotBeWrittenCostsOneLineAndNothingElse) {
+    write_bytes(folder_ / "replays", "a file where the folder would be");
+    const std::string ranking_before = read_bytes(folder_ / "ranking" / "ranking.txt");
+    ::testing::internal::CaptureStderr();
+    play_run(SCENE_TITLE, 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the replay could not be written"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(read_bytes(folder_ / "ranking" / "ranking.txt"), ranking_before) << "the ranking is written as ever";
+    EXPECT_EQ(read_bytes(folder_ / "replays"), "a file where the folder would be");
 }
 
 TEST_F(ReplayTest, FilesThatAreNotReplaysEndWithStatusTwo) {
