@@ -20,7 +20,8 @@ namespace {
 
 constexpr int FAST_SPEED = 4;            // frames played per frame shown at the fast speed
 constexpr int NAME_SHOWN_FRAMES = 90;    // the recorded name stands in its field this long, frames
-constexpr int POINTER_LIMIT = 1 << 24;    // pixels from the picture's corner, either way
+constexpr int POINTER_LIMIT = 1 << 24;   // pixels from the picture's corner, either way
+constexpr int KEY_SPACE = 57, KEY_F = 33, KEY_RIGHT = 205;  // the watcher's keys, DirectInput scan codes
 constexpr int MARK_FONT_SIZE = 12;       // pixels: "REPLAY YYYY-MM-DD HH:MM" fits the box
 constexpr int MARK_LEFT = 790, MARK_TOP = 580, MARK_RIGHT = 950, MARK_BOTTOM = 600;  // the mark's box
 
@@ -67,8 +68,8 @@ void leave() {
 // are answered by the tape. A key counts when it goes down.
 void read_watch_keys() {
     WatchKeys now;
-    now.space = device::key_state(57) != 0;
-    now.fast = device::key_state(205) != 0 || device::key_state(33) != 0;
+    now.space = device::key_state(KEY_SPACE) != 0;
+    now.fast = device::key_state(KEY_RIGHT) != 0 || device::key_state(KEY_F) != 0;
     now.esc = device::key_state(platform::KEY_ESC) != 0;
     if (now.space && !state.held.space) state.paused = !state.paused;
     if (now.fast && !state.held.fast) state.fast = !state.fast;

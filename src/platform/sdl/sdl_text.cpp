@@ -350,7 +350,10 @@ int default_font_width(const std::string& utf8) {
     return width;
 }
 
+// Nothing is drawn, and no font opened, without the window (a replay being
+// verified draws every text of the run).
 void draw_default_font(int x, int y, const std::string& utf8, SDL_Color colour) {
+    if (!window_open()) return;
     int font = default_font();
     if (font >= 0) draw_utf8(x, y, font, text.fonts[font].font, SOLID, utf8, colour);
 }
