@@ -8,14 +8,11 @@
 
 namespace platform {
 
-Colour colour(int red, int green, int blue) {
-    return (static_cast<Colour>(red & 0xFF) << 16) | (static_cast<Colour>(green & 0xFF) << 8) |
-           static_cast<Colour>(blue & 0xFF);
-}
 void set_window_mode(int) {}
 void set_graphics_mode(int, int, int, int) {}
 void set_background_colour(int, int, int) {}
 void set_window_caption(const char*) {}
+void set_instance_file(const char*) {}
 void set_draw_target(int) {}
 int load_image(const char*) { return NO_HANDLE; }
 void draw_image(int, int, int, int) {}
