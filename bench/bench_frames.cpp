@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_diagnostics.h"
+#include "platform/tape.h"
 #include "play/stage.h"
 #include "ranking/ranking_screen.h"
 #include "screens/title.h"
@@ -49,9 +50,11 @@ struct Case {
     bool restore;          // put the prepared state back before every frame
     void (*frame)();
     Figures figures;
+    bool taped = false;  // every answer of the frame goes on a run's tape
 };
 
 GameState prepared;  // the state a restoring case starts every frame from
+double tape_bytes_per_frame = 0;  // of the taped case, before compression
 
 // ------------------------------------------------------------ the states
 // The title with its ordinary bubbles: one is spawned in 3 frames of 401 and
@@ -145,6 +148,7 @@ Case cases[] = {
     {"title, 5 ordinary bubbles", ORDINARY_TARGET_MS, 1200, prepare_title_ordinary, true, title_frame, {}},
     {"title, 200 large bubbles (worst)", WORST_BUBBLES_TARGET_MS, 300, prepare_title_worst, true, title_frame, {}},
     {"stage, 10 targets, flashes, notices", ORDINARY_TARGET_MS, 1200, prepare_stage, true, play_frame, {}},
+    {"same stage, its answers taped", 0, 1200, prepare_stage, true, play_frame, {}, true},
     {"ranking board mid-fade", ORDINARY_TARGET_MS, 1200, prepare_ranking, true, ranking_frame, {}},
     {"ranking board, text caches emptied", 0, 200, prepare_ranking, true, ranking_frame_without_kept_text, {}},
     {"ranking board, 40 MB ranking file", ORDINARY_TARGET_MS, 200, prepare_ranking_huge_file, true, ranking_frame, {}},
@@ -160,6 +164,7 @@ double percentile(std::vector<double> times, double fraction) {
 
 void run_case(benchmark::State& state, Case* c) {
     c->prepare();
+    if (c->taped) tape::start_recording();
     for (int frame = 0; frame < WARMUP_FRAMES; ++frame) {
         if (c->restore) game = prepared;
         platform::clear_screen();
@@ -175,6 +180,8 @@ void run_case(benchmark::State& state, Case* c) {
         sdl_backend::complete_picture();
         times.push_back(thread_cpu_ms() - start);
     }
+    if (c->taped) tape_bytes_per_frame = static_cast<double>(tape::stop_recording().size()) /
+                                        (WARMUP_FRAMES + static_cast<double>(times.size()));
     c->figures = {percentile(times, 0.5), percentile(times, 0.99), true};
     state.counters["median_ms"] = c->figures.median;
     state.counters["p99_ms"] = c->figures.p99;
@@ -197,8 +204,13 @@ void print_summary() {
         std::printf("%-40s %10.3f %10.3f %7.1f%%  %s\n", c.name, c.figures.median, c.figures.p99,
                     100.0 * c.figures.median / FRAME_BUDGET_MS, target.c_str());
     }
-    const Figures& on = cases[3].figures;
-    const Figures& off = cases[4].figures;
+    const Figures& plain = cases[2].figures;
+    const Figures& taped = cases[3].figures;
+    if (plain.measured && taped.measured)
+        std::printf("taping a stage frame: %+.3f ms a frame (median), %.1f tape bytes a frame before compression\n",
+                    taped.median - plain.median, tape_bytes_per_frame);
+    const Figures& on = cases[4].figures;
+    const Figures& off = cases[5].figures;
     if (on.measured && off.measured)
         std::printf("ranking board: caches emptied every frame / kept = %.1f times the CPU time per frame (median)\n",
                     off.median / on.median);

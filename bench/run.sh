@@ -37,5 +37,8 @@ if command -v Xvfb >/dev/null; then
   xvfb_stop
 fi
 echo
+echo "== golden replays: size and verification time"
+bench/replays.sh "$build"
+echo
 echo "== frame pacing"
 bench/pacing.sh "$build"

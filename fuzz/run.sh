@@ -5,12 +5,12 @@
 # go to build-fuzz/corpus/<target> (the committed corpus is not touched);
 # a crash leaves its input in build-fuzz/findings/.
 #   fuzz/run.sh [seconds per target, default 60] [target...]
-#   targets: ranking sjis name_entry
+#   targets: ranking sjis name_entry replay
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-ranking sjis name_entry}
+targets=${*:-ranking sjis name_entry replay}
 build=${FUZZ_BUILD:-build-fuzz}
 
 tools/install-deps.sh clang

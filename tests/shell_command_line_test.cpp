@@ -40,6 +40,18 @@ TEST(CommandLine, ThePlayersChoicesForThisRun) {
     }
 }
 
+TEST(CommandLine, AReplayFileIsTakenInEitherSpelling) {
+    const CommandLine watch = read({"--replay", "runs/a.replay"});
+    EXPECT_TRUE(watch.run);
+    EXPECT_EQ(watch.replay_file, "runs/a.replay");
+    EXPECT_EQ(watch.verify_file, "");
+    const CommandLine check = read({"--verify=b.replay", "--mute"});
+    EXPECT_TRUE(check.run);
+    EXPECT_EQ(check.verify_file, "b.replay");
+    EXPECT_EQ(check.replay_file, "");
+    EXPECT_EQ(check.muted, 1);
+}
+
 TEST(CommandLine, HelpAndVersionPrintAndEndWithStatusZero) {
     const CommandLine help = read({"--mute", "--help", "--bogus"});
     EXPECT_FALSE(help.run);
@@ -70,6 +82,8 @@ TEST(CommandLine, AMistakeSaysWhatAndGivesTheUsageOnStderrWithStatusTwo) {
         {{"-"}, "varnholt: unexpected argument '-'"},
         {{"--", "--mute"}, "varnholt: unexpected argument '--mute'"},
         {{"--windowed", "--nope", "--help"}, "varnholt: unrecognized option '--nope'"},  // before --help is read
+        {{"--replay"}, "varnholt: option '--replay' requires an argument"},
+        {{"--verify"}, "varnholt: option '--verify' requires an argument"},
     };
     for (const Case& c : cases) {
         const CommandLine line = read(c.words);
@@ -77,7 +91,9 @@ TEST(CommandLine, AMistakeSaysWhatAndGivesTheUsageOnStderrWithStatusTwo) {
         EXPECT_EQ(line.status, COMMAND_LINE_MISTAKE) << c.first_line;
         EXPECT_EQ(line.to_stdout, "") << c.first_line;
         EXPECT_EQ(line.to_stderr,
-                  std::string(c.first_line) + "\nUsage: varnholt [--fullscreen] [--windowed] [--mute] [--help] [--version]\n");
+                  std::string(c.first_line) +
+                      "\nUsage: varnholt [--fullscreen] [--windowed] [--mute] [--replay FILE] [--verify FILE] [--help] "
+                      "[--version]\n");
     }
 }
 

@@ -1,5 +1,7 @@
 // Whole files, shared by both backends: reading one in (the ranking, the
-// sounds), and the ranking file's safe save.
+// sounds, a replay), the ranking file's safe save (also the replays'), and
+// the replay folder's housekeeping. The game's own reads and writes of the
+// ranking go on the run's tape (tape.h); the sounds' and replays' do not.
 //
 // The new content is written to a file beside the real file (behind any
 // symbolic link), given the old file's mode and owner, flushed and synced,
@@ -9,6 +11,7 @@
 // does not let the file beside it be made, the file is written in place
 // instead (a crash then can leave it partly written). The rename gives the
 // path a new file: other hard links to the old one keep the old content.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +22,9 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/tape.h"
 
 namespace {
 
@@ -39,12 +44,7 @@ bool write_all(int fd, const char* bytes, std::size_t length) {
     return true;
 }
 
-std::string folder_of(const std::string& path) {
-    std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
+using files::folder_of;
 
 // The path of the file that `path` names once every symbolic link at its end
 // is followed (a link to a link, a relative link), so that the new file is
@@ -116,9 +116,16 @@ int write_beside(const std::string& target, const std::string& temporary, const 
 
 }  // namespace
 
-namespace platform {
+namespace files {
 
-bool read_file(const char* path, std::vector<char>& contents, std::size_t limit) {
+std::string folder_of(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool read_into(const char* path, std::vector<char>& contents, std::size_t limit) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return false;
     char block[65536];
@@ -132,7 +139,7 @@ bool read_file(const char* path, std::vector<char>& contents, std::size_t limit)
     return read_whole;
 }
 
-int replace_file(const char* path, const char* bytes, std::size_t length) {
+int replace_whole(const char* path, const char* bytes, std::size_t length) {
     const std::string target = real_file(path);
     if (target.empty()) return -1;
 
@@ -162,6 +169,64 @@ int replace_file(const char* path, const char* bytes, std::size_t length) {
     bool written = failure == 0 || (exists && folder_refused && write_in_place(old_fd, bytes, length));
     if (exists && ::close(old_fd) != 0) written = false;
     return written ? 0 : -1;
+}
+
+int read_whole(const char* path, std::string* contents, std::size_t limit) {
+    std::vector<char> bytes;
+    // One byte past the limit tells a file that is too long.
+    const std::size_t asked = limit == SIZE_MAX ? limit : limit + 1;
+    if (!read_into(path, bytes, asked) || bytes.size() > limit) return -1;
+    contents->assign(bytes.begin(), bytes.end());
+    return 0;
+}
+
+bool make_folder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0755) == 0) return true;
+    struct stat info {};
+    return errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> list_folder(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat info {};
+        if (::stat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+}  // namespace files
+
+namespace platform {
+
+// A replay played back neither reads nor writes: it gets the recorded
+// results. A recorded failure ends the game (status 1) where no replay is
+// saved, so a replay that holds one was not made by the game: it departs.
+bool read_file(const char* path, std::vector<char>& contents, std::size_t limit) {
+    std::string read;
+    if (!tape::playing()) {
+        std::vector<char> bytes;
+        const bool ok = files::read_into(path, bytes, limit);
+        read.assign(bytes.begin(), bytes.end());
+        if (tape::file_read(ok ? 0 : -1, &read) != 0) return false;
+    } else if (tape::file_read(0, &read) != 0) {
+        tape::depart();
+    }
+    contents.insert(contents.end(), read.begin(), read.end());
+    return true;
+}
+
+int replace_file(const char* path, const char* bytes, std::size_t length) {
+    if (!tape::playing()) return tape::number(tape::FILE_WRITE, files::replace_whole(path, bytes, length));
+    if (tape::number(tape::FILE_WRITE, 0) != 0) tape::depart();
+    return 0;
 }
 
 }  // namespace platform

@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -87,6 +88,7 @@ void set_player_choices(int fullscreen, int muted);
 int init();
 
 // Closes the window and releases every picture, sound, font and device.
+// After a replay, the door answers live again.
 void end();
 
 constexpr int DRAW_TARGET_BACK = -2;
@@ -258,5 +260,83 @@ bool read_file(const char* path, std::vector<char>& contents, std::size_t limit 
 // the old content. 0, or -1 when the file could not be written (the old file
 // is then left as it was).
 int replace_file(const char* path, const char* bytes, std::size_t length);
+
+// ----------------------------------------------------------------- replays
+// A run is recorded at this door. From begin_run_tape() to end_run_tape()
+// every answer above that can differ between two runs is written to a tape
+// in the order it is asked: key_state, mouse_position, mouse_buttons,
+// wheel_rotation, clock_ms, random_int, process_messages, present,
+// clear_screen, input_text (the bytes written), read_file (the contents) and
+// replace_file. (The backends read their sounds untaped.) Playing a replay, the same questions take the recorded
+// answers instead, so the run happens again frame for frame; the window's
+// live mouse and keys steer nothing, and no file is read or written.
+// Every other answer (picture, sound and font handles, is_sound_playing,
+// text widths) only changes what is drawn or heard, never the game state.
+
+// Frames between two checksums of the game state on the tape: 2 seconds.
+constexpr int CHECKSUM_FRAMES = 120;
+
+// Starts taping a run. `start_state` is the game's own image of its state
+// as the run begins (the replay keeps it as it is), `ranking` the ranking
+// file's text as it stood then, `ranking_path` the ranking file: the replays
+// go to the folder "replays" beside the folder that holds it.
+void begin_run_tape(const std::string& start_state, const std::string& ranking, const char* ranking_path);
+
+// True from begin_run_tape() (or begin_replay()) to end_run_tape().
+int run_taped();
+
+// The frame loop calls this once at the end of every pass. 1 when a
+// checksum of the game state is due now (every CHECKSUM_FRAMES frames of the
+// run): the caller passes it to note_state_checksum(). 0 otherwise.
+int end_tape_frame();
+
+// Recording: puts the checksum on the tape. Playing: compares it with the
+// recorded one; a difference marks the replay departed in this frame.
+void note_state_checksum(std::uint32_t checksum);
+
+// What a run came to, for the replay's header.
+struct RunSummary {
+    int score;
+    int stages;        // stage reached, 1 to 3
+    const char* name;  // the name entered, Shift-JIS; "" when none was asked
+};
+
+// The run is over: the title again, or the program ends during a run.
+// Recording: notes the final checksum and writes the replay to "replays"
+// (named by date, time and score, with the same safe replace as the ranking),
+// then keeps the newest 100 replays and every replay whose score is among
+// the `kept_count` scores of `kept_scores`. A replay that cannot be written
+// costs one line on stderr and nothing else. Playing: compares the checksum
+// and the summary with the recorded ones; from then on every question gets
+// the neutral answer and the message pump -1, so the frame loop ends.
+void end_run_tape(std::uint32_t checksum, const RunSummary& summary, const int* kept_scores, int kept_count);
+
+// How a replay is played: in the window with pictures and sounds, or with
+// no window and no sound as fast as the machine allows.
+constexpr int REPLAY_WATCH = 1;
+constexpr int REPLAY_VERIFY = 2;
+
+// Reads the replay at `path` and makes ready to play it `how`: the start
+// state goes to `start_state`. 0; or 2 with one line on stderr when the
+// file cannot be read or is not a replay (wrong magic, a newer format,
+// truncated, corrupt). From here on init() opens no window when verifying.
+int open_replay(const char* path, int how, std::string* start_state);
+
+// Starts playing the replay opened: from here every question above takes
+// the recorded answer. The game has put its start state in place.
+void begin_replay();
+
+// A replay played to its end, or left; asked before end().
+struct ReplayOutcome {
+    int frames;          // frames of the run played
+    int departed;        // 1 when the game asked or came to something else than the tape holds
+    int departed_frame;  // the frame where it departed
+    int left;            // 1 when the watcher left with Esc or closed the window
+    int score;           // score and stages the run came to when played
+    int stages;
+    int recorded_score;  // score and stages in the replay's header
+    int recorded_stages;
+};
+ReplayOutcome replay_outcome();
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "screens/bubbles.h"
 #include "shell/game_state.h"
+#include "shell/replays.h"
 #include "shell/screen_text.h"
 #include "shell/transitions.h"
 
@@ -93,5 +94,9 @@ void tutorial_frame() {
     }
     draw_cursor();
     // No mouse handling here: the click latch is left as it is.
-    if (platform::key_state(platform::KEY_S) != 0) enter_stage_intro();
+    // The run begins: from here its replay is taped.
+    if (platform::key_state(platform::KEY_S) != 0) {
+        start_run_tape();
+        enter_stage_intro();
+    }
 }

@@ -34,6 +34,10 @@ constexpr Option OPTIONS[] = {
     {"--windowed", nullptr, [](Reading& r, const char*) { r.line.fullscreen = 0; }, "start in a window"},
     {"--mute", nullptr, [](Reading& r, const char*) { r.line.muted = 1; },
      "start with every sound muted (M switches while playing)"},
+    {"--replay", "FILE", [](Reading& r, const char* file) { r.line.replay_file = file; },
+     "watch a recorded run (Space pauses, F or Right plays at 4x, Esc leaves)"},
+    {"--verify", "FILE", [](Reading& r, const char* file) { r.line.verify_file = file; },
+     "play a recorded run with no window and say whether it still holds"},
     {"--help", nullptr, [](Reading& r, const char*) { r.ending = Ending::HELP; }, "show this help and exit"},
     {"--version", nullptr, [](Reading& r, const char*) { r.ending = Ending::VERSION; },
      "show the version and exit"},
@@ -63,9 +67,12 @@ std::string help_text() {
         "- and + (also on the keypad) the volume down and up in ten steps.\n"
         "Full screen, the window's size, mute and volume are remembered in\n"
         "$XDG_CONFIG_HOME/varnholt/settings.ini (by default ~/.config/varnholt/).\n\n"
+        "Replays of every run are kept in replays/ beside the ranking.\n\n"
         "Exit status: 0 when the game ends normally, 1 when the ranking file\n"
-        "cannot be read or saved, 2 for a mistake on the command line, 255 when\n"
-        "the game cannot start (no display, or another copy running).\n";
+        "cannot be read or saved, 2 for a mistake on the command line, 3 when\n"
+        "the X display broke under the game, 255 when the game cannot start (no\n"
+        "display, or another copy running). With --verify: 0 when the replay\n"
+        "holds, 1 when it departed, 2 for a file that is not a replay.\n";
     return text;
 }
 

@@ -20,6 +20,10 @@ struct CommandLine {
     // platform::CHOICE_REMEMBERED leaves it to the remembered settings.
     int fullscreen;
     int muted;
+    // A replay to watch in the window, or to check with no window: empty
+    // for a game played live.
+    std::string replay_file;
+    std::string verify_file;
     CommandLine();
 };
 

@@ -10,6 +10,7 @@
 #include "screens/between_stages.h"
 #include "screens/title.h"
 #include "shell/game_state.h"
+#include "shell/replays.h"
 #include "shell/transitions.h"
 
 namespace {
@@ -78,9 +79,8 @@ void free_tables() {
     for (Bubble& bubble : game.bubbles) bubble.active = 0;
 }
 
-}  // namespace
-
-int start_up() {
+// Configures and opens the window; -1 when it cannot be opened.
+int open_window() {
     platform::set_window_mode(1);
     platform::set_graphics_mode(SCREEN_W, SCREEN_H, COLOUR_DEPTH, REFRESH_RATE);
     platform::set_background_colour(0, 0, 0);
@@ -91,7 +91,13 @@ int start_up() {
     // not even end().
     if (platform::init() == -1) return -1;
     platform::set_draw_target(platform::DRAW_TARGET_BACK);
+    return 0;
+}
 
+}  // namespace
+
+int start_up() {
+    if (open_window() != 0) return -1;
     set_first_values();
     load_ranking();  // a missing file ends the game here with status 1
     game.high_score = game.ranking[0].score;  // kept for the whole session
@@ -104,6 +110,15 @@ int start_up() {
     game.medic_timer = platform::random_int(MEDIC_TIMER_SPREAD);
     game.medic_timer += MEDIC_TIMER_BASE;
     enter_title();
+    return 0;
+}
+
+int start_up_replay() {
+    if (open_window() != 0) return -1;
+    set_first_values();
+    load_pictures();
+    load_sounds();
+    free_tables();
     return 0;
 }
 
@@ -123,6 +138,11 @@ void run_scene_frame() {
 bool run_frame_loop_pass() {
     platform::clear_screen();
     run_scene_frame();
+    return finish_frame_loop_pass();
+}
+
+bool finish_frame_loop_pass() {
+    note_tape_frame();
     platform::present();
     // The frame is shown before the loop may end; Esc is read only when the
     // pump has returned 0.
@@ -135,6 +155,7 @@ int run_game() {
     if (start_up() != 0) return -1;
     while (run_frame_loop_pass()) {
     }
+    end_run_tape();  // the program ends during a run: its replay is kept
     platform::end();
     return 0;
 }

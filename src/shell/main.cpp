@@ -1,10 +1,11 @@
 // Varnholt: a shooting gallery. The command line first (it may end the
-// program before any window opens), then the game.
+// program before any window opens), then the game, or a replay of one.
 #include <cstdio>
 
 #include "platform/platform.h"
 #include "shell/command_line.h"
 #include "shell/game.h"
+#include "shell/replays.h"
 
 int main(int argc, char** argv) {
     const CommandLine line = read_command_line(argc, argv);
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
     std::fputs(line.to_stderr.c_str(), stderr);
     if (!line.run) return line.status;
     platform::set_player_choices(line.fullscreen, line.muted);
+    if (!line.verify_file.empty()) return verify_replay(line.verify_file.c_str());
+    if (!line.replay_file.empty()) return watch_replay(line.replay_file.c_str());
     return run_game();
 }

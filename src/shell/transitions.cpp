@@ -9,6 +9,7 @@
 #include "play/weapons.h"
 #include "ranking/ranking_table.h"
 #include "shell/game_state.h"
+#include "shell/replays.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ void start_once(int sound) {
 // Resets the run: lives, stage, score, magazines, reloads. The weapon, the
 // spawn timers, the flashes and `high_score` carry over on purpose.
 void enter_title() {
+    end_run_tape();  // the title again: the run is over
     game.entry_pending = 0;
     reset_run();
     free_all_bubbles();

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -229,11 +230,9 @@ protected:
         ASSERT_EQ(chdir(folder), 0);
         ASSERT_EQ(mkdir("ranking", 0755), 0);
     }
+    // The folder goes whole: the ranking, and the replays of the runs.
     void TearDown() override {
-        std::remove("ranking/ranking.txt");
-        std::remove("ranking/ranking.txt.new");
-        rmdir("ranking");
-        if (chdir(old_dir_) == 0) rmdir(folder_.c_str());
+        if (chdir(old_dir_) == 0) std::filesystem::remove_all(folder_);
     }
     std::string folder_;
     char old_dir_[4096] = {};

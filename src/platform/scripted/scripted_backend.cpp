@@ -2,6 +2,8 @@
 // test sets and reads back. Nothing here touches a display or a device.
 #include "platform/scripted/scripted.h"
 
+#include "platform/device.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,37 +188,9 @@ void set_player_choices(int fullscreen, int muted) {
     machine.setup.muted_choice = muted;
     machine.setup.order.push_back("player_choices");
 }
-int init() {
-    machine.setup.order.push_back("init");
-    if (machine.init_fails) return -1;
-    ++machine.setup.inits;
-    return 0;
-}
-void end() {
-    machine.setup.order.push_back("end");
-    ++machine.setup.ends;
-}
 void set_draw_target(int target) {
     machine.setup.draw_target = target;
     machine.setup.order.push_back("draw_target");
-}
-
-int clear_screen() {
-    if (machine.clear_fails) return -1;
-    add_draw(scripted::Call::Clear);
-    return 0;
-}
-
-int present() {
-    if (machine.present_fails) return -1;
-    ++machine.record.presents;
-    if (machine.present_hook) machine.present_hook(machine.record.presents);
-    return 0;
-}
-
-int process_messages() {
-    ++machine.record.pumps;
-    return machine.window_closed ? -1 : 0;
 }
 
 int load_image(const char* path) {
@@ -281,39 +255,9 @@ int stop_sound(int handle) {
     return record_sound(scripted::SoundOp::Stop, handle, 0, 0, 0);
 }
 
-int key_state(int scan_code) { return machine.keys.count(scan_code) ? 1 : 0; }
-
-void mouse_position(int* x, int* y) {
-    *x = machine.mouse_x;
-    *y = machine.mouse_y;
-}
-
-int mouse_buttons() { return machine.buttons; }
-
-int wheel_rotation(int reset) {
-    int steps = machine.wheel;
-    if (reset) machine.wheel = 0;
-    return steps;
-}
-
 void set_system_cursor_visible(int show) {
     machine.record.cursor_requests.push_back(show);
     machine.cursor_visible = show != 0;
-}
-
-int clock_ms() { return machine.clock; }
-
-int random_int(int n) {
-    machine.random_requests.push_back(n);
-    if (machine.randoms.empty()) {
-        if (machine.seeded) return std::uniform_int_distribution<int>(0, n)(machine.generator);
-        ADD_FAILURE() << "R(" << n << ") drawn with no value queued";
-        return 0;
-    }
-    int value = machine.randoms.front();
-    machine.randoms.pop_front();
-    if (value < 0 || value > n) ADD_FAILURE() << "queued value " << value << " lies outside R(" << n << ")";
-    return value;
 }
 
 void set_blend_mode(int mode, int param) {
@@ -364,29 +308,10 @@ void draw_format_text(int x, int y, Colour colour, const char* format, ...) {
     draw.colour = colour;
 }
 
-int text_width(const char* text, int bytes, int vertical) {
-    (void)vertical;
-    return scripted::model_text_width(text, bytes, machine.font_size);
-}
-
 void screen_size(int* width, int* height, int* depth) {
     *width = 950;
     *height = 600;
     *depth = 32;
-}
-
-int create_font(const char* face, int size, int thickness, int font_type, int charset, int edge_size,
-                int italic, int handle) {
-    (void)thickness;
-    (void)font_type;
-    (void)charset;
-    (void)edge_size;
-    (void)italic;
-    (void)handle;
-    machine.record.font_creates.push_back(std::string(face) + "/" + std::to_string(size));
-    int font = machine.next_font++;
-    machine.fonts[font] = face;
-    return font;
 }
 
 void draw_text_font(int x, int y, const char* text, Colour colour, int font, Colour edge, int vertical) {
@@ -403,6 +328,73 @@ void draw_text_font(int x, int y, const char* text, Colour colour, int font, Col
 
 void delete_font(int font) {
     if (machine.fonts.erase(font)) ++machine.record.fonts_deleted;
+}
+
+}  // namespace platform
+
+// ------------------------------------------ the door's operations (device.h)
+namespace device {
+
+using namespace platform;
+
+int init() {
+    machine.setup.order.push_back("init");
+    if (machine.init_fails) return -1;
+    ++machine.setup.inits;
+    return 0;
+}
+
+void end() {
+    machine.setup.order.push_back("end");
+    ++machine.setup.ends;
+}
+
+int clear_screen() {
+    if (machine.clear_fails) return -1;
+    add_draw(scripted::Call::Clear);
+    return 0;
+}
+
+int present() {
+    if (machine.present_fails) return -1;
+    ++machine.record.presents;
+    if (machine.present_hook) machine.present_hook(machine.record.presents);
+    return 0;
+}
+
+int process_messages() {
+    ++machine.record.pumps;
+    return machine.window_closed ? -1 : 0;
+}
+
+int key_state(int scan_code) { return machine.keys.count(scan_code) ? 1 : 0; }
+
+void mouse_position(int* x, int* y) {
+    *x = machine.mouse_x;
+    *y = machine.mouse_y;
+}
+
+int mouse_buttons() { return machine.buttons; }
+
+int wheel_rotation(int reset) {
+    int steps = machine.wheel;
+    if (reset) machine.wheel = 0;
+    return steps;
+}
+
+int clock_ms() { return machine.clock; }
+
+int random_int(int n) {
+    machine.random_requests.push_back(n);
+    if (machine.randoms.empty()) {
+        if (machine.seeded) return std::uniform_int_distribution<int>(0, n)(machine.generator);
+        ADD_FAILURE() << "R(" << n << ") drawn with no value queued";
+        return 0;
+    }
+    int value = machine.randoms.front();
+    machine.randoms.pop_front();
+    if (value < 0 || value > n) ADD_FAILURE() << "queued value " << value << " lies outside R(" << n << ")";
+    return value;
 }
 
 int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
@@ -437,4 +429,36 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
     return 0;
 }
 
-}  // namespace platform
+int text_width(const char* text, int bytes, int vertical) {
+    (void)vertical;
+    return scripted::model_text_width(text, bytes, machine.font_size);
+}
+
+int create_font(const char* face, int size, int thickness, int font_type, int charset, int edge_size,
+                int italic, int handle) {
+    (void)thickness;
+    (void)font_type;
+    (void)charset;
+    (void)edge_size;
+    (void)italic;
+    (void)handle;
+    machine.record.font_creates.push_back(std::string(face) + "/" + std::to_string(size));
+    int font = machine.next_font++;
+    machine.fonts[font] = face;
+    return font;
+}
+
+// The recorded name stands in its field: one record, and the frames shown.
+int show_typed_text(int x, int y, const char* typed, int frames) {
+    scripted::DrawCall& draw = add_draw(scripted::Call::TextInput);
+    draw.x1 = x;
+    draw.y1 = y;
+    draw.text = typed;
+    for (int frame = 0; frame < frames; ++frame) {
+        present();
+        if (process_messages() != 0) return -1;
+    }
+    return 0;
+}
+
+}  // namespace device

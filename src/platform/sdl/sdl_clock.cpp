@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 
+#include "platform/device.h"
 #include "platform/platform.h"
 
 namespace {
@@ -21,7 +22,10 @@ std::mt19937& random_source() {
 
 }  // namespace
 
-namespace platform {
+// ------------------------------------------ the door's operations (device.h)
+namespace device {
+
+using namespace platform;
 
 // Milliseconds of the monotonic clock (time since boot), so a change of the
 // wall clock cannot stretch or cut a reload lock-out.
@@ -38,4 +42,4 @@ int random_int(int n) {
     return draw(random_source());
 }
 
-}  // namespace platform
+}  // namespace device

@@ -4,6 +4,7 @@
 // window is inactive.
 #include <SDL.h>
 
+#include "platform/device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -134,8 +135,10 @@ void reset_window_events() { state = WindowEvents{}; }
 
 }  // namespace sdl_backend
 
-namespace platform {
+// ------------------------------------------ the door's operations (device.h)
+namespace device {
 
+using namespace platform;
 using namespace sdl_backend;
 
 int process_messages() {
@@ -154,4 +157,4 @@ int process_messages() {
     return state.quit ? -1 : 0;
 }
 
-}  // namespace platform
+}  // namespace device

@@ -6,6 +6,7 @@
 // the scaling between window and picture.
 #include <SDL.h>
 
+#include "platform/device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -130,8 +131,10 @@ void handle_input_event(const SDL_Event& event) {
 
 }  // namespace sdl_backend
 
-namespace platform {
+// ------------------------------------------ the door's operations (device.h)
+namespace device {
 
+using namespace platform;
 using namespace sdl_backend;
 
 int key_state(int scan_code) {
@@ -158,4 +161,4 @@ int wheel_rotation(int reset) {
     return steps;
 }
 
-}  // namespace platform
+}  // namespace device

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/device.h"
+#include "platform/platform.h"
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/picture_scaler.h"
 #include "platform/sdl/picture_view.h"
@@ -286,7 +288,11 @@ bool vsync_kept() { return shown.vsync_kept; }
 
 }  // namespace sdl_backend
 
-namespace platform {
+// ------------------------------------------ the door's operations (device.h)
+namespace device {
+
+using namespace platform;
+using namespace sdl_backend;
 
 int present() {
     if (!sdl_backend::window_open()) return -1;
@@ -295,4 +301,4 @@ int present() {
     return on_screen ? 0 : -1;
 }
 
-}  // namespace platform
+}  // namespace device

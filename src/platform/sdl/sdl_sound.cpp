@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/sdl/mp3_decode.h"
 #include "platform/sdl/sdl_backend.h"
@@ -245,7 +246,7 @@ using namespace sdl_backend;
 int load_sound(const char* path, int buffers, int) {
     if (!audio_open || path == nullptr) return NO_HANDLE;
     std::vector<char> bytes;
-    if (!read_file(path, bytes) || bytes.empty()) return NO_HANDLE;
+    if (!files::read_into(path, bytes) || bytes.empty()) return NO_HANDLE;  // untaped: no run reads it
 
     Sound sound;
     sound.first_channel = channels_in_use;

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_diagnostics.h"
@@ -339,7 +340,10 @@ int default_font_width(const std::string& utf8) {
     return width;
 }
 
+// Nothing is drawn, and no font opened, without the window (a replay being
+// verified draws every text of the run).
 void draw_default_font(int x, int y, const std::string& utf8, SDL_Color colour) {
+    if (!window_open()) return;
     draw_utf8(x, y, default_font(), SOLID, utf8, colour);
 }
 
@@ -401,6 +405,25 @@ void draw_format_text(int x, int y, Colour colour, const char* format, ...) {
     va_end(again);
 }
 
+void draw_text_font(int x, int y, const char* sjis_text, Colour colour, int font, Colour /*edge*/,
+                    int /*vertical*/) {
+    FontHandle* h = handle_at(font);
+    if (h != nullptr) draw_utf8(x, y, h->font, BLENDED, display_text(sjis_text), game_colour(colour));
+}
+
+void delete_font(int font) {
+    FontHandle* h = handle_at(font);
+    if (h != nullptr) close_handle(h);
+}
+
+}  // namespace platform
+
+// ------------------------------------------ the door's operations (device.h)
+namespace device {
+
+using namespace platform;
+using namespace sdl_backend;
+
 int text_width(const char* sjis_text, int bytes, int /*vertical*/) {
     if (sjis_text == nullptr || bytes <= 0) return 0;
     std::size_t length = strnlen(sjis_text, static_cast<std::size_t>(bytes));
@@ -426,15 +449,4 @@ int create_font(const char* face, int size, int thickness, int /*font_type*/, in
     return slot;
 }
 
-void draw_text_font(int x, int y, const char* sjis_text, Colour colour, int font, Colour /*edge*/,
-                    int /*vertical*/) {
-    FontHandle* h = handle_at(font);
-    if (h != nullptr) draw_utf8(x, y, h->font, BLENDED, display_text(sjis_text), game_colour(colour));
-}
-
-void delete_font(int font) {
-    FontHandle* h = handle_at(font);
-    if (h != nullptr) close_handle(h);
-}
-
-}  // namespace platform
+}  // namespace device

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sjis.h"
@@ -125,8 +126,10 @@ void handle_text_event(const SDL_Event& event) {
 
 }  // namespace sdl_backend
 
-namespace platform {
+// ------------------------------------------ the door's operations (device.h)
+namespace device {
 
+using namespace platform;
 using namespace sdl_backend;
 
 int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
@@ -169,4 +172,24 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
     return result;
 }
 
-}  // namespace platform
+// The name entry of a replay: the field holds the recorded name for a
+// while, over the picture, which is then put back as the field leaves it.
+int show_typed_text(int x, int y, const char* typed, int frames) {
+    if (!window_open()) return 0;
+    const std::vector<std::uint32_t> saved = save_picture();
+    field = TextField();
+    field.typed = typed;
+    const Uint32 opened = SDL_GetTicks();
+    int result = 0;
+    for (int frame = 0; frame < frames && result == 0; ++frame) {
+        restore_picture(saved);
+        draw_field(x, y, opened);
+        present();
+        if (process_messages() != 0) result = -1;
+    }
+    field = TextField();
+    restore_picture(saved);
+    return result;
+}
+
+}  // namespace device

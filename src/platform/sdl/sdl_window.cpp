@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/device.h"
 #include "platform/platform.h"
 #include "platform/sdl/picture_view.h"
 #include "platform/sdl/sdl_backend.h"
@@ -153,6 +154,30 @@ void set_background_colour(int red, int green, int blue) {
 
 void set_window_caption(const char* text) { settings.caption = text != nullptr ? text : ""; }
 
+// There is one picture to draw into, the back buffer.
+void set_draw_target(int) {}
+
+void set_system_cursor_visible(int show) {
+    const bool wanted = show != 0;
+    if (wanted == cursor_shown) return;
+    cursor_shown = wanted;
+    if (game_window != nullptr) SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void screen_size(int* width, int* height, int* depth) {
+    if (width != nullptr) *width = PICTURE_WIDTH;
+    if (height != nullptr) *height = PICTURE_HEIGHT;
+    if (depth != nullptr) *depth = 32;
+}
+
+}  // namespace platform
+
+// ------------------------------------------ the door's operations (device.h)
+namespace device {
+
+using namespace platform;
+using namespace sdl_backend;
+
 int init() {
     if (game_window != nullptr) return 0;
     if (!display_available()) return fail("no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)");
@@ -221,26 +246,10 @@ void end() {
     reset_input();
 }
 
-// There is one picture to draw into, the back buffer.
-void set_draw_target(int) {}
-
 int clear_screen() {
     if (!window_open()) return -1;
     canvas().clear(background_rgb());
     return 0;
 }
 
-void set_system_cursor_visible(int show) {
-    const bool wanted = show != 0;
-    if (wanted == cursor_shown) return;
-    cursor_shown = wanted;
-    if (game_window != nullptr) SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
-}
-
-void screen_size(int* width, int* height, int* depth) {
-    if (width != nullptr) *width = PICTURE_WIDTH;
-    if (height != nullptr) *height = PICTURE_HEIGHT;
-    if (depth != nullptr) *depth = 32;
-}
-
-}  // namespace platform
+}  // namespace device

@@ -1,0 +1,16 @@
+// The folder of replays beside the ranking: how a replay is named and which
+// are kept.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int KEPT_NEWEST = 100;  // replays kept whatever their score
+
+// "<YYYYmmdd>-<HHMMSS>-<score>.replay", the date in local time: the names
+// sort by the time the runs began.
+std::string replay_file_name(std::int64_t date, int score);
+
+// Removes every replay of `folder` but the newest KEPT_NEWEST and those whose
+// score is one of the `kept_count` scores of `kept_scores`. Other files stay.
+void keep_replays(const std::string& folder, const int* kept_scores, int kept_count);

@@ -1,0 +1,92 @@
+// Every run recorded, and replays watched and verified (see replays.h).
+#include "shell/replays.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+#include "ranking/ranking_table.h"
+#include "shell/game.h"
+#include "shell/game_state.h"
+#include "shell/state_image.h"
+#include "shell/transitions.h"
+
+namespace {
+
+constexpr int EXIT_DEPARTED = 1;
+constexpr int EXIT_NOT_A_REPLAY = 2;
+
+// The replay runs from where the S key left the tutorial to its end. 0 with
+// the outcome, or the exit status when it could not be played.
+int play_replay(const char* path, int how, platform::ReplayOutcome* outcome) {
+    std::string start;
+    const int opened = platform::open_replay(path, how, &start);
+    if (opened != 0) return opened;
+    if (start_up_replay() != 0) return EXIT_DEPARTED;
+    if (!restore_state_image(start)) {
+        std::fprintf(stderr, "Varnholt: %s is a damaged replay (its start state)\n", path);
+        platform::end();
+        return EXIT_NOT_A_REPLAY;
+    }
+    platform::begin_replay();
+    enter_stage_intro();  // as the S key did
+    if (finish_frame_loop_pass()) {
+        while (run_frame_loop_pass()) {
+        }
+    }
+    end_run_tape();
+    *outcome = platform::replay_outcome();
+    platform::end();
+    return 0;
+}
+
+bool reproduced(const platform::ReplayOutcome& outcome) {
+    return outcome.departed == 0 && outcome.score == outcome.recorded_score &&
+           outcome.stages == outcome.recorded_stages;
+}
+
+}  // namespace
+
+void start_run_tape() {
+    platform::begin_run_tape(state_image(), format_ranking(game.ranking), game.ranking_path);
+}
+
+void note_tape_frame() {
+    if (platform::end_tape_frame() != 0) platform::note_state_checksum(state_checksum());
+}
+
+void end_run_tape() {
+    if (platform::run_taped() == 0) return;
+    // The replay whose score stands on the board is kept for good.
+    int kept[RANKING_ROWS];
+    for (int row = 0; row < RANKING_ROWS; ++row) kept[row] = game.ranking[row].score;
+    const platform::RunSummary summary{game.score, game.stage, game.name_buffer};
+    platform::end_run_tape(state_checksum(), summary, kept, RANKING_ROWS);
+}
+
+int watch_replay(const char* path) {
+    platform::ReplayOutcome outcome{};
+    const int status = play_replay(path, platform::REPLAY_WATCH, &outcome);
+    if (status != 0) return status;
+    if (outcome.left == 0 && !reproduced(outcome)) {
+        std::fprintf(stderr, "Varnholt: the replay departed from the game at frame %d\n", outcome.departed_frame);
+        return EXIT_DEPARTED;
+    }
+    return 0;
+}
+
+int verify_replay(const char* path) {
+    platform::ReplayOutcome outcome{};
+    const int status = play_replay(path, platform::REPLAY_VERIFY, &outcome);
+    if (status != 0) return status;
+    const bool ok = reproduced(outcome);
+    std::printf("%s: frames %d, score %d, stages %d, ", path, outcome.frames, outcome.score, outcome.stages);
+    if (ok) {
+        std::printf("ok\n");
+    } else if (outcome.departed != 0) {
+        std::printf("departed at frame %d\n", outcome.departed_frame);
+    } else {
+        std::printf("departed: recorded score %d, stages %d\n", outcome.recorded_score, outcome.recorded_stages);
+    }
+    return ok ? 0 : EXIT_DEPARTED;
+}

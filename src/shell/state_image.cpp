@@ -1,0 +1,172 @@
+// The game state as bytes (see state_image.h).
+#include "shell/state_image.h"
+
+#include <cstddef>
+
+#include "shell/game_state.h"
+
+namespace {
+
+constexpr std::uint32_t FNV_OFFSET = 2166136261u;
+constexpr std::uint32_t FNV_PRIME = 16777619u;
+constexpr int FADE_END = 4800;  // the ranking board's fade counter stops here
+// Counters, places and sizes that the frames add to stay far within this
+// many units of 0 in any run: an image beyond it could overflow them.
+constexpr std::int32_t COUNTER_LIMIT = 1 << 24;
+
+// Writes each field to the image.
+struct Writer {
+    std::string bytes;
+    void operator()(std::int32_t& value) {
+        const auto v = static_cast<std::uint32_t>(value);
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    }
+    void operator()(std::uint8_t& value) { bytes.push_back(static_cast<char>(value)); }
+    void operator()(char& value) { bytes.push_back(value); }
+    void operator()(bool& value) { bytes.push_back(value ? 1 : 0); }
+};
+
+// Reads each field from the image; `ok` turns false past its end or on a
+// bool that is neither 0 nor 1.
+struct Reader {
+    const std::string& bytes;
+    std::size_t at = 0;
+    bool ok = true;
+    bool take(std::size_t count) {
+        ok = ok && bytes.size() - at >= count;
+        return ok;
+    }
+    void operator()(std::int32_t& value) {
+        if (!take(4)) return;
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+        value = static_cast<std::int32_t>(v);
+        at += 4;
+    }
+    void operator()(std::uint8_t& value) {
+        if (take(1)) value = static_cast<std::uint8_t>(bytes[at++]);
+    }
+    void operator()(char& value) {
+        if (take(1)) value = bytes[at++];
+    }
+    void operator()(bool& value) {
+        if (!take(1)) return;
+        const char byte = bytes[at++];
+        ok = byte == 0 || byte == 1;
+        value = byte == 1;
+    }
+};
+
+// Every field the rules read, in one order for writing and reading.
+template <typename Visit>
+void visit_state(GameState& g, Visit& visit) {
+    visit(g.scene);
+    visit(g.stage);
+    visit(g.life);
+    visit(g.score);
+    visit(g.high_score);
+    visit(g.weapon);
+    for (std::int32_t& ammo : g.ammo) visit(ammo);
+    for (std::int32_t& reloads : g.reloads_left) visit(reloads);
+    visit(g.reload_started_ms);
+    visit(g.autofire_count);
+    visit(g.click_latch);
+    visit(g.entry_pending);
+    visit(g.enemy_timer);
+    visit(g.medic_timer);
+    visit(g.stage_frames);
+    visit(g.damage_flash);
+    visit(g.notice_w2);
+    visit(g.notice_w3);
+    visit(g.notice_life);
+    visit(g.clear_delay);
+    visit(g.ranking_fade);
+    for (char& c : g.name_buffer) visit(c);
+    for (Target& t : g.targets) {
+        visit(t.kind);
+        visit(t.hp);
+        visit(t.x);
+        visit(t.y);
+        visit(t.size);
+        visit(t.grow_count);
+        visit(t.hit_flash);
+    }
+    for (Bubble& b : g.bubbles) {
+        visit(b.active);
+        visit(b.x);
+        visit(b.y);
+        visit(b.dx);
+        visit(b.dy);
+        visit(b.shade);
+        visit(b.size_class);
+        visit(b.pop_count);
+        visit(b.popping);
+    }
+    for (RankingEntry& row : g.ranking) {
+        for (char& c : row.name) visit(c);
+        visit(row.score);
+    }
+}
+
+bool known_kind(int kind) {
+    return kind == KIND_ENEMY1 || kind == KIND_ENEMY2 || kind == KIND_ENEMY3 || kind == KIND_CRATE_W2 ||
+           kind == KIND_CRATE_W3 || kind == KIND_MEDIC_RIGHT || kind == KIND_MEDIC_LEFT;
+}
+
+bool small(std::int32_t value) { return value > -COUNTER_LIMIT && value < COUNTER_LIMIT; }
+
+bool has_zero_byte(const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (text[i] == '\0') return true;
+    return false;
+}
+
+// The ranges the game itself keeps; an image outside them was not made by it.
+bool plausible(const GameState& g) {
+    if (g.scene < SCENE_TITLE || g.scene > SCENE_STAGE_INTRO) return false;
+    if (g.stage < 1 || g.stage > 3 || g.weapon < 0 || g.weapon >= WEAPONS) return false;
+    if (g.click_latch > 1 || g.entry_pending > 1) return false;
+    if (g.ranking_fade < 0 || g.ranking_fade > FADE_END) return false;
+    if (!has_zero_byte(g.name_buffer, sizeof g.name_buffer)) return false;
+    for (std::int32_t counter : {g.life, g.score, g.ammo[0], g.ammo[1], g.ammo[2], g.reloads_left[0],
+                                 g.reloads_left[1], g.autofire_count, g.enemy_timer, g.medic_timer, g.stage_frames,
+                                 g.damage_flash, g.notice_w2, g.notice_w3, g.notice_life, g.clear_delay})
+        if (!small(counter)) return false;
+    for (const Target& t : g.targets)
+        if (!known_kind(t.kind) || t.hp < 0 || !small(t.hp) || !small(t.x) || !small(t.y) || !small(t.size) ||
+            !small(t.grow_count) || !small(t.hit_flash))
+            return false;
+    for (const Bubble& b : g.bubbles)
+        if ((b.active != 0 && b.active != 1) || !small(b.x) || !small(b.y) || !small(b.dx) || !small(b.dy) ||
+            !small(b.shade) || !small(b.size_class) || !small(b.pop_count))
+            return false;
+    for (const RankingEntry& row : g.ranking)
+        if (!has_zero_byte(row.name, sizeof row.name)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string state_image() {
+    Writer writer;
+    visit_state(game, writer);
+    return writer.bytes;
+}
+
+bool restore_state_image(const std::string& image) {
+    GameState restored = game;  // the handles stay those of this process
+    Reader reader{image};
+    visit_state(restored, reader);
+    if (!reader.ok || reader.at != image.size() || !plausible(restored)) return false;
+    game = restored;
+    return true;
+}
+
+std::uint32_t state_checksum() {
+    std::uint32_t hash = FNV_OFFSET;
+    for (char byte : state_image()) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= FNV_PRIME;
+    }
+    return hash;
+}

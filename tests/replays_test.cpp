@@ -1,0 +1,340 @@
+// Replays: a run recorded at the platform door plays again to the same
+// state, a replay that no longer matches the game is caught, and damaged
+// files are refused.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/replay_file.h"
+#include "platform/replay_folder.h"
+#include "platform/tape.h"
+#include "screens_support.h"
+#include "shell/game.h"
+#include "shell/replays.h"
+#include "shell/state_image.h"
+#include "shell/transitions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Runs each test in a folder of its own holding "ranking/ranking.txt"; the
+// replays go to "replays" there.
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_world();
+        previous_ = fs::current_path();
+        // A folder per test: ctest runs tests side by side.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::path(::testing::TempDir()) / ("varnholt_replays_" + std::string(test->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "ranking");
+        std::ofstream out(folder_ / "ranking" / "ranking.txt", std::ios::binary);
+        for (int i = 0; i < 10; ++i) out << "NPC" << i << " " << 100 * (10 - i) << "\r\n";
+        out.close();
+        fs::current_path(folder_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
+
+    std::vector<fs::path> replays() const {
+        std::vector<fs::path> found;
+        if (fs::exists(folder_ / "replays"))
+            for (const auto& entry : fs::directory_iterator(folder_ / "replays")) found.push_back(entry.path());
+        return found;
+    }
+
+    // Plays from the title through the tutorial into a run, with a hand that
+    // shoots the first live target. `last_scene` ends the loop (Esc) when
+    // first reached after `frames_in_it` frames in it; SCENE_TITLE plays the
+    // whole run to the title again.
+    void play_run(int last_scene, int frames_in_it) {
+        scripted::use_seeded_random(4711);
+        scripted::queue_text_input("WINNER");
+        ASSERT_EQ(start_up(), 0);
+        int titles = 0;
+        int in_last = 0;
+        int ranking_frames = 0;
+        for (int frame = 0; frame < 20000; ++frame) {
+            scripted::advance_clock(16 + frame % 2);
+            scripted::set_key(platform::KEY_S, false);
+            scripted::set_buttons(0);
+            if (game.scene == last_scene && last_scene != SCENE_TITLE && ++in_last > frames_in_it)
+                scripted::set_key(platform::KEY_ESC, true);
+            switch (game.scene) {
+            case SCENE_TITLE:
+                if (++titles > 1 && last_scene == SCENE_TITLE) return;
+                scripted::set_mouse(350, 315);
+                scripted::set_buttons(platform::MOUSE_LEFT);
+                break;
+            case SCENE_TUTORIAL: scripted::set_key(platform::KEY_S, true); break;
+            case SCENE_PLAY:
+                for (const Target& t : game.targets) {
+                    if (t.hp < 1) continue;
+                    scripted::set_mouse(t.x + t.size / 2, t.y + t.size / 2);
+                    if (frame % 2 == 0) scripted::set_buttons(platform::MOUSE_LEFT);
+                    break;
+                }
+                if (game.ammo[game.weapon] == 0) scripted::set_buttons(platform::MOUSE_RIGHT);
+                if (frame % 400 == 0) scripted::add_wheel(frame % 800 == 0 ? 1 : -1);
+                break;
+            case SCENE_STAGE_CLEAR: scripted::set_buttons(platform::MOUSE_LEFT); break;
+            case SCENE_GAME_OVER: scripted::set_key(platform::KEY_A, true); break;
+            case SCENE_RANKING:
+                scripted::set_mouse(850, 50);
+                if (++ranking_frames >= 583) scripted::set_buttons(platform::MOUSE_LEFT);
+                break;
+            }
+            if (!run_frame_loop_pass()) break;
+        }
+        end_run_tape();  // the program ends
+        platform::end();
+    }
+
+    // verify_replay's exit status, with its one line of output.
+    int verify(const fs::path& path, std::string* line) {
+        reset_world();
+        ::testing::internal::CaptureStdout();
+        const int status = verify_replay(path.c_str());
+        *line = ::testing::internal::GetCapturedStdout();
+        return status;
+    }
+
+    fs::path previous_, folder_;
+};
+
+TEST_F(ReplayTest, AWholeRunIsRecordedAndVerifiesWithoutReadingOrWritingAFile) {
+    const std::string ranking_before = read_bytes(folder_ / "ranking" / "ranking.txt");
+    play_run(SCENE_TITLE, 0);
+    const std::vector<fs::path> saved = replays();
+    ASSERT_EQ(saved.size(), 1u);
+    const std::string ranking_after_run = read_bytes(folder_ / "ranking" / "ranking.txt");
+    ASSERT_NE(ranking_after_run, ranking_before) << "the run's row was written";
+
+    const std::string bytes = read_bytes(saved[0]);
+    Replay replay;
+    ASSERT_EQ(decode_replay(bytes.data(), bytes.size(), &replay), ReplayRead::OK);
+    EXPECT_EQ(replay.stages, 3);
+    EXPECT_GT(replay.score, 0);
+    EXPECT_EQ(replay.name, "WINNER");
+    EXPECT_EQ(replay.ranking, ranking_before) << "the ranking as it stood when the run began";
+    EXPECT_EQ(saved[0].filename().string(), replay_file_name(replay.date, replay.score));
+    EXPECT_LT(bytes.size(), 32u * 1024u) << "a whole run in at most 32 KB";
+
+    // The ranking file is gone: the replay reads it from its tape, and
+    // writes nothing.
+    fs::remove(folder_ / "ranking" / "ranking.txt");
+    std::string line;
+    EXPECT_EQ(verify(saved[0], &line), 0) << line;
+    EXPECT_NE(line.find("score " + std::to_string(replay.score) + ", stages 3, ok"), std::string::npos) << line;
+    EXPECT_FALSE(fs::exists(folder_ / "ranking" / "ranking.txt"));
+    EXPECT_EQ(replays().size(), 1u);
+
+    // Another spawn timer at the start: the game asks for other things, and
+    // the replay departs.
+    std::string start = replay.start_state;
+    constexpr std::size_t ENEMY_TIMER_AT = 13 * 4 + 2;  // thirteen 32-bit fields, two bytes
+    start[ENEMY_TIMER_AT] = static_cast<char>(start[ENEMY_TIMER_AT] + 1);
+    replay.start_state = start;
+    write_bytes(folder_ / "tampered.replay", encode_replay(replay));
+    EXPECT_EQ(verify(folder_ / "tampered.replay", &line), 1) << line;
+    EXPECT_NE(line.find("departed at frame"), std::string::npos) << line;
+}
+
+TEST_F(ReplayTest, ARunEndedByTheProgramMidStageIsKeptAndVerifies) {
+    play_run(SCENE_PLAY, 200);
+    const std::vector<fs::path> saved = replays();
+    ASSERT_EQ(saved.size(), 1u);
+    std::string line;
+    EXPECT_EQ(verify(saved[0], &line), 0) << line;
+    EXPECT_NE(line.find("stages 1, ok"), std::string::npos) << line;
+}
+
+TEST_F(ReplayTest, AReplayThatCannotBeWrittenCostsOneLineAndNothingElse) {
+    write_bytes(folder_ / "replays", "a file where the folder would be");
+    const std::string ranking_before = read_bytes(folder_ / "ranking" / "ranking.txt");
+    ::testing::internal::CaptureStderr();
+    play_run(SCENE_TITLE, 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the replay could not be written"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(read_bytes(folder_ / "ranking" / "ranking.txt"), ranking_before) << "the ranking is written as ever";
+    EXPECT_EQ(read_bytes(folder_ / "replays"), "a file where the folder would be");
+}
+
+TEST_F(ReplayTest, FilesThatAreNotReplaysEndWithStatusTwo) {
+    Replay replay;
+    replay.score = 1200;
+    replay.stages = 2;
+    replay.name = "NAME";
+    replay.ranking = "A 1\r\n";
+    replay.start_state = std::string(300, 'S');
+    replay.tape = std::string(5000, '\x08');
+    const std::string good = encode_replay(replay);
+    Replay back;
+    ASSERT_EQ(decode_replay(good.data(), good.size(), &back), ReplayRead::OK);
+    EXPECT_EQ(back.score, 1200);
+    EXPECT_EQ(back.name, "NAME");
+    EXPECT_EQ(back.start_state, replay.start_state);
+    EXPECT_EQ(back.tape, replay.tape);
+
+    for (std::size_t cut = 0; cut < good.size(); ++cut)
+        EXPECT_NE(decode_replay(good.data(), cut, &back), ReplayRead::OK) << "cut at " << cut;
+    std::string newer = good;
+    newer[8] = 2;
+    std::string corrupt = good;
+    corrupt[good.size() - 2] ^= 0x55;  // the packed part's own checksum
+    const struct {
+        std::string bytes;
+        ReplayRead read;
+    } cases[] = {
+        {"RANKING 1\r\n", ReplayRead::NOT_A_REPLAY},
+        {newer, ReplayRead::NEWER_FORMAT},
+        {good.substr(0, good.size() - 1), ReplayRead::TRUNCATED},
+        {corrupt, ReplayRead::CORRUPT},
+        {good + "x", ReplayRead::CORRUPT},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode_replay(c.bytes.data(), c.bytes.size(), &back), c.read) << replay_read_reason(c.read);
+        write_bytes(folder_ / "bad.replay", c.bytes);
+        std::string line;
+        EXPECT_EQ(verify(folder_ / "bad.replay", &line), 2) << replay_read_reason(c.read);
+    }
+    // A replay whose start state the game could not have made.
+    write_bytes(folder_ / "bad.replay", good);
+    std::string line;
+    EXPECT_EQ(verify(folder_ / "bad.replay", &line), 2);
+    EXPECT_EQ(verify(folder_ / "missing.replay", &line), 2);
+}
+
+TEST_F(ReplayTest, TheTapeDepartsAtAQuestionItDoesNotHold) {
+    tape::start_recording();
+    EXPECT_EQ(tape::asked(tape::RANDOM, 10, 7), 7);
+    EXPECT_EQ(tape::number(tape::CLOCK, 1000), 1000);
+    EXPECT_EQ(tape::number(tape::CLOCK, 1017), 1017);
+    const std::string bytes = tape::stop_recording();
+
+    tape::start_playing(bytes);
+    EXPECT_EQ(tape::asked(tape::RANDOM, 10, 0), 7);
+    EXPECT_EQ(tape::number(tape::CLOCK, 0), 1000);
+    EXPECT_EQ(tape::number(tape::CLOCK, 0), 1017);
+    EXPECT_FALSE(tape::departed());
+    EXPECT_TRUE(tape::exhausted());
+    EXPECT_EQ(tape::number(tape::CLOCK, 0), 0) << "past the end";
+    EXPECT_TRUE(tape::departed());
+
+    tape::start_playing(bytes);
+    EXPECT_EQ(tape::asked(tape::RANDOM, 9, 0), 0) << "R(9) where R(10) was drawn";
+    EXPECT_TRUE(tape::departed());
+    tape::start_playing(bytes);
+    EXPECT_EQ(tape::number(tape::BUTTONS, 0), 0) << "the buttons where R(10) was drawn";
+    EXPECT_TRUE(tape::departed());
+    tape::stop_playing();
+}
+
+TEST_F(ReplayTest, TheNewestHundredAndTheRankedScoresAreKept) {
+    fs::create_directories("replays");
+    for (int i = 0; i < 110; ++i) write_bytes(fs::path("replays") / replay_file_name(1000000 + i * 60, i), "x");
+    write_bytes("replays/notes.txt", "kept");
+    const int ranked[] = {3, 5, 200};
+    keep_replays("replays", ranked, 3);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator("replays")) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), 103u) << "100 newest, scores 3 and 5, and the other file";
+    EXPECT_TRUE(fs::exists(fs::path("replays") / replay_file_name(1000000 + 3 * 60, 3)));
+    EXPECT_FALSE(fs::exists(fs::path("replays") / replay_file_name(1000000 + 4 * 60, 4)));
+    EXPECT_TRUE(fs::exists(fs::path("replays") / replay_file_name(1000000 + 10 * 60, 10)));
+}
+
+TEST_F(ReplayTest, AStateImageRoundTripsAndImpossibleStatesAreRefused) {
+    game.scene = SCENE_PLAY;
+    game.stage = 2;
+    game.targets[3] = Target{KIND_MEDIC_LEFT, 1, 400, 120, 50, 0, 2};
+    game.bubbles[7].popping = true;
+    const std::string image = state_image();
+    const std::uint32_t checksum = state_checksum();
+    game.shot_sound = 42;  // a handle of this process
+    game.targets[3].x = 0;
+    EXPECT_NE(state_checksum(), checksum);
+    ASSERT_TRUE(restore_state_image(image));
+    EXPECT_EQ(state_checksum(), checksum);
+    EXPECT_EQ(game.targets[3].x, 400);
+    EXPECT_EQ(game.shot_sound, 42) << "handles are not in the image";
+
+    game.targets[3].kind = 7;  // no such kind: would index past the pictures
+    const std::string bad_kind = state_image();
+    game.targets[3].kind = KIND_MEDIC_LEFT;
+    game.stage = 0;
+    const std::string bad_stage = state_image();
+    game.stage = 2;
+    for (const std::string& bad : {bad_kind, bad_stage, image.substr(1), image + "x"}) {
+        EXPECT_FALSE(restore_state_image(bad));
+        EXPECT_EQ(state_checksum(), checksum) << "the state is left as it was";
+    }
+}
+
+// What the golden three-stage run holds, seen frame by frame as it plays.
+struct RunSeen {
+    bool weapons[3] = {};
+    int medics = 0;        // life notices started: a medic shot
+    int crates = 0;        // reload notices started: a crate shot
+    bool cleared_stage_3 = false;
+    bool ended = false;
+};
+
+TEST(GoldenReplay, TheThreeStageRunHasMedicsCratesEveryWeaponAndAJapaneseName) {
+    reset_world();
+    const std::string path = std::string(VARNHOLT_SOURCE_DIR) + "/tests/replays/three-stages.replay";
+    std::string start;
+    ASSERT_EQ(platform::open_replay(path.c_str(), platform::REPLAY_VERIFY, &start), 0);
+    ASSERT_EQ(start_up_replay(), 0);
+    ASSERT_TRUE(restore_state_image(start));
+    platform::begin_replay();
+    enter_stage_intro();
+    RunSeen seen;
+    auto note = [&seen] {
+        seen.weapons[game.weapon] = true;
+        if (game.notice_life == 99) ++seen.medics;
+        if (game.notice_w2 == 99 || game.notice_w3 == 99) ++seen.crates;
+        if (game.scene == SCENE_STAGE_CLEAR && game.stage == 3) seen.cleared_stage_3 = true;
+    };
+    bool going = finish_frame_loop_pass();
+    while (going) {
+        platform::clear_screen();
+        run_scene_frame();
+        note();
+        going = finish_frame_loop_pass();
+    }
+    end_run_tape();
+    const platform::ReplayOutcome outcome = platform::replay_outcome();
+    platform::end();
+    EXPECT_EQ(outcome.departed, 0);
+    EXPECT_TRUE(seen.cleared_stage_3);
+    EXPECT_TRUE(seen.weapons[0] && seen.weapons[1] && seen.weapons[2]);
+    EXPECT_GT(seen.medics, 0);
+    EXPECT_GT(seen.crates, 0);
+    // The name on the board: full-width katakana, Shift-JIS.
+    bool on_board = false;
+    for (const RankingEntry& row : game.ranking) on_board = on_board || std::string(row.name) == "ヴァルン";
+    EXPECT_TRUE(on_board);
+}
+
+}  // namespace
