@@ -61,6 +61,11 @@ start_copy() {
 }
 
 make_game_folder
+# A returning player's settings file, so that the game's only line on stderr
+# is the one about the failure.
+mkdir -p "$WORK/config/varnholt"
+printf '[window]\nfullscreen = 0\n' >"$WORK/config/varnholt/settings.ini"
+chmod -R a+rwX "$WORK/config"
 case $case_name in
 closed-display)
   # A display number nobody serves: no socket, so every connection is refused.
