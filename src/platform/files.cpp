@@ -134,9 +134,9 @@ bool read_into(const char* path, std::vector<char>& contents, std::size_t limit)
         contents.insert(contents.end(), block, block + got);
         limit -= got;
     }
-    const bool read_whole = std::ferror(file) == 0;
+    const bool whole = std::ferror(file) == 0;
     std::fclose(file);
-    return read_whole;
+    return whole;
 }
 
 int replace_whole(const char* path, const char* bytes, std::size_t length) {
@@ -190,10 +190,15 @@ std::vector<std::string> list_folder(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return names;
+    // readdir_r is deprecated in glibc; one thread reads this folder.
+    // cppcheck-suppress readdirCalled
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
+        std::string path = folder;
+        path += '/';
+        path += name;
         struct stat info {};
-        if (::stat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());

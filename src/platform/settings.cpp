@@ -94,9 +94,9 @@ bool parse_flag(const std::string& value, bool* flag) {
 // as the nearest long (and is clamped later like any value out of range).
 bool parse_number(const std::string& value, long* number) {
     if (value.empty()) return false;
-    char* end = nullptr;
-    *number = std::strtol(value.c_str(), &end, 10);
-    return end != value.c_str() && *end == '\0';
+    char* stop = nullptr;
+    *number = std::strtol(value.c_str(), &stop, 10);
+    return stop != value.c_str() && *stop == '\0';
 }
 
 // One key's value into `values`; false with the reason in `why` when the
@@ -156,10 +156,10 @@ SettingsFile parse_settings(const std::string& text) {
     int line_number = 0;
     std::string::size_type start = 0;
     while (start < text.size()) {
-        std::string::size_type end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string raw = text.substr(start, end - start);
-        start = end + 1;
+        std::string::size_type stop = text.find('\n', start);
+        if (stop == std::string::npos) stop = text.size();
+        std::string raw = text.substr(start, stop - start);
+        start = stop + 1;
         ++line_number;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         const std::string line = trimmed(raw);

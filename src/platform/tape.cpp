@@ -33,7 +33,8 @@ struct Tape {
 Tape tape;
 
 std::uint32_t zigzag(std::int32_t value) {
-    return (static_cast<std::uint32_t>(value) << 1) ^ static_cast<std::uint32_t>(value >> 31);
+    const std::uint32_t sign = value < 0 ? 0xFFFFFFFFu : 0u;
+    return (static_cast<std::uint32_t>(value) << 1) ^ sign;
 }
 std::int32_t unzigzag(std::uint32_t value) {
     return static_cast<std::int32_t>((value >> 1) ^ (~(value & 1) + 1));

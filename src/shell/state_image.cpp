@@ -15,12 +15,16 @@ constexpr int FADE_END = 4800;  // the ranking board's fade counter stops here
 constexpr std::int32_t COUNTER_LIMIT = 1 << 24;
 
 // Writes each field to the image.
+// The writer and the reader take each field by reference alike, so one list
+// of fields serves both.
 struct Writer {
     std::string bytes;
+    // cppcheck-suppress constParameter
     void operator()(std::int32_t& value) {
         const auto v = static_cast<std::uint32_t>(value);
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     }
+    // cppcheck-suppress constParameter
     void operator()(std::uint8_t& value) { bytes.push_back(static_cast<char>(value)); }
     void operator()(char& value) { bytes.push_back(value); }
     void operator()(bool& value) { bytes.push_back(value ? 1 : 0); }

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,7 +53,7 @@ FakeKey fake_key = nullptr;
 std::vector<unsigned char> background;
 XImage* picture = nullptr;
 
-void pause_ms(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 double now_s() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -293,6 +294,7 @@ int main(int argc, char** argv) {
     void* xtest = dlopen("libXtst.so.6", RTLD_NOW);
     if (display == nullptr || xtest == nullptr) {
         std::fprintf(stderr, "replay_player: no X display or no XTest library\n");
+        if (xtest != nullptr) dlclose(xtest);
         return 2;
     }
     fake_motion = reinterpret_cast<FakeMotion>(dlsym(xtest, "XTestFakeMotionEvent"));
@@ -301,8 +303,10 @@ int main(int argc, char** argv) {
     window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
     std::ifstream bg(argv[2], std::ios::binary);
     background.assign(std::istreambuf_iterator<char>(bg), std::istreambuf_iterator<char>());
-    if (fake_motion == nullptr || fake_button == nullptr || fake_key == nullptr || background.size() != 800u * 600u * 3u)
+    if (fake_motion == nullptr || fake_button == nullptr || fake_key == nullptr || background.size() != 800u * 600u * 3u) {
+        dlclose(xtest);
         return 2;
+    }
 
     const std::string mode = argv[3];
     if (mode == "clear") {
@@ -320,6 +324,7 @@ int main(int argc, char** argv) {
         }
         pause_ms(2500);
         key(XK_Escape);
+        dlclose(xtest);
         return 0;
     }
     // The board: "タイトルへ", then Esc on the title.
@@ -329,5 +334,6 @@ int main(int argc, char** argv) {
     click(1);
     pause_ms(1000);
     key(XK_Escape);
+    dlclose(xtest);
     return 0;
 }
