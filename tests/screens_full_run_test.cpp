@@ -21,7 +21,9 @@ protected:
     void SetUp() override {
         reset_world();
         previous_ = fs::current_path();
-        folder_ = fs::path(::testing::TempDir()) / "varnholt_full_run";
+        // One folder per test: ctest runs the tests of this file side by side.
+        folder_ = fs::path(::testing::TempDir()) /
+                  (std::string("varnholt_full_run_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "ranking");
         std::ofstream out(folder_ / "ranking" / "ranking.txt", std::ios::binary);
