@@ -46,14 +46,14 @@ struct Case {
     const char* name;
     double target_ms;  // 0: a reference, no target of its own
     int frames;
-    void (*prepare)();     // once, before the warm-up
-    bool restore;          // put the prepared state back before every frame
+    void (*prepare)();  // once, before the warm-up
+    bool restore;       // put the prepared state back before every frame
     void (*frame)();
     Figures figures;
     bool taped = false;  // every answer of the frame goes on a run's tape
 };
 
-GameState prepared;  // the state a restoring case starts every frame from
+GameState prepared;               // the state a restoring case starts every frame from
 double tape_bytes_per_frame = 0;  // of the taped case, before compression
 
 // ------------------------------------------------------------ the states
@@ -86,10 +86,10 @@ void prepare_stage() {
     game.score = 12340;
     enter_play();
     const Target field[TARGET_SLOTS] = {
-        {KIND_ENEMY1, 3, 100, 80, 50, 10, 3},   {KIND_ENEMY2, 4, 250, 200, 70, 10, 0},
-        {KIND_ENEMY3, 5, 400, 60, 90, 10, 2},   {KIND_ENEMY1, 2, 550, 300, 70, 10, 0},
-        {KIND_ENEMY2, 1, 620, 420, 90, 10, 1},  {KIND_ENEMY3, 5, 180, 400, 50, 10, 0},
-        {KIND_CRATE_W2, 1, 300, 480, 50, 0, 0}, {KIND_CRATE_W3, 1, 700, 150, 50, 0, 3},
+        {KIND_ENEMY1, 3, 100, 80, 50, 10, 3},     {KIND_ENEMY2, 4, 250, 200, 70, 10, 0},
+        {KIND_ENEMY3, 5, 400, 60, 90, 10, 2},     {KIND_ENEMY1, 2, 550, 300, 70, 10, 0},
+        {KIND_ENEMY2, 1, 620, 420, 90, 10, 1},    {KIND_ENEMY3, 5, 180, 400, 50, 10, 0},
+        {KIND_CRATE_W2, 1, 300, 480, 50, 0, 0},   {KIND_CRATE_W3, 1, 700, 150, 50, 0, 3},
         {KIND_MEDIC_RIGHT, 1, 40, 250, 50, 0, 0}, {KIND_MEDIC_LEFT, 1, 500, 520, 50, 0, 0},
     };
     for (int slot = 0; slot < TARGET_SLOTS; ++slot) game.targets[slot] = field[slot];
@@ -109,7 +109,8 @@ void prepare_ranking() {
     enter_ranking();
     game.entry_pending = 0;
     game.ranking_fade = RANKING_MID_FADE;
-    for (int slot = 0; slot < 6; ++slot) game.bubbles[slot] = Bubble{1, 100 + 150 * slot, 200 + 50 * slot, 0, -1, 255, 1 + slot % 3, 0, false};
+    for (int slot = 0; slot < 6; ++slot)
+        game.bubbles[slot] = Bubble{1, 100 + 150 * slot, 200 + 50 * slot, 0, -1, 255, 1 + slot % 3, 0, false};
     prepared = game;
 }
 
@@ -180,8 +181,9 @@ void run_case(benchmark::State& state, Case* c) {
         sdl_backend::complete_picture();
         times.push_back(thread_cpu_ms() - start);
     }
-    if (c->taped) tape_bytes_per_frame = static_cast<double>(tape::stop_recording().size()) /
-                                        (WARMUP_FRAMES + static_cast<double>(times.size()));
+    if (c->taped)
+        tape_bytes_per_frame =
+            static_cast<double>(tape::stop_recording().size()) / (WARMUP_FRAMES + static_cast<double>(times.size()));
     c->figures = {percentile(times, 0.5), percentile(times, 0.99), true};
     state.counters["median_ms"] = c->figures.median;
     state.counters["p99_ms"] = c->figures.p99;

@@ -32,11 +32,12 @@ constexpr double FRAME_MS = 1000.0 / 60.0;
 constexpr double BLANK_144HZ_MS = 1000.0 / 144.0;
 
 bool simulate_144hz = false;
-double pass_started_ms = 0;     // when the current pass of the frame loop began
-double last_work_ms = 0;        // clear, frame and the present's own work, before any wait
+double pass_started_ms = 0;  // when the current pass of the frame loop began
+double last_work_ms = 0;     // clear, frame and the present's own work, before any wait
 
 double now_ms() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 // Waits for the next blank of the simulated display: sleeps, then spins.
@@ -140,9 +141,10 @@ int main(int argc, char** argv) {
                 percentile(intervals, 0.0), percentile(intervals, 0.5), p99, percentile(intervals, 1.0),
                 p99_met ? "met" : "MISSED");
     if (!work.empty()) {
-        std::printf("  work per frame before the pacing wait (clear, stage frame, present): median %.3f, p99 %.3f ms"
-                    " (%zu frames changed the picture)\n",
-                    percentile(work, 0.5), percentile(work, 0.99), work.size());
+        std::printf(
+            "  work per frame before the pacing wait (clear, stage frame, present): median %.3f, p99 %.3f ms"
+            " (%zu frames changed the picture)\n",
+            percentile(work, 0.5), percentile(work, 0.99), work.size());
     }
     return wall_met && p99_met ? 0 : 3;
 }

@@ -69,8 +69,10 @@ int main(int argc, char** argv) {
     run("tutorial", 60);
     enter_stage_intro();
     run("stage banner", 1);
-    const Target field[4] = {{KIND_ENEMY1, 3, 100, 80, 90, 10, 3}, {KIND_ENEMY3, 5, 400, 60, 50, 10, 2},
-                             {KIND_CRATE_W3, 1, 700, 150, 50, 0, 3}, {KIND_MEDIC_LEFT, 1, 500, 520, 50, 0, 0}};
+    const Target field[4] = {{KIND_ENEMY1, 3, 100, 80, 90, 10, 3},
+                             {KIND_ENEMY3, 5, 400, 60, 50, 10, 2},
+                             {KIND_CRATE_W3, 1, 700, 150, 50, 0, 3},
+                             {KIND_MEDIC_LEFT, 1, 500, 520, 50, 0, 0}};
     for (int slot = 0; slot < 4; ++slot) game.targets[slot] = field[slot];
     game.notice_w2 = game.notice_w3 = game.notice_life = 100;
     game.life = 1000;
@@ -83,8 +85,8 @@ int main(int argc, char** argv) {
     enter_ranking();
     type_name("テスト");
     run("name entry, ranking board fade", 620);
-    std::printf("  the name entry %s\n", game.ranking[0].score == 1234 ? "saved the new row at the top"
-                                                                       : "DID NOT save the new row");
+    std::printf("  the name entry %s\n",
+                game.ranking[0].score == 1234 ? "saved the new row at the top" : "DID NOT save the new row");
     enter_title();
     run("title again", 60);
     long peak = peak_resident_kib();

@@ -5,8 +5,8 @@
 //   startup_probe GAME_PROGRAM PROBE_LIBRARY [runs, default 15]
 #include <sys/wait.h>
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,10 +75,11 @@ int main(int argc, char** argv) {
         all_decoded.push_back(decoded);
     }
     const double present = median(first_present);
-    std::printf("start-up (%d runs): exec to first presented frame median %.1f ms (min %.1f, max %.1f; target < 300 ms: "
-                "%s); to all eight sounds ready to play median %.1f ms (max %.1f; -1: not within 10 s)\n",
-                runs, present, *std::min_element(first_present.begin(), first_present.end()),
-                *std::max_element(first_present.begin(), first_present.end()), present < 300 ? "met" : "MISSED",
-                median(all_decoded), *std::max_element(all_decoded.begin(), all_decoded.end()));
+    std::printf(
+        "start-up (%d runs): exec to first presented frame median %.1f ms (min %.1f, max %.1f; target < 300 ms: "
+        "%s); to all eight sounds ready to play median %.1f ms (max %.1f; -1: not within 10 s)\n",
+        runs, present, *std::min_element(first_present.begin(), first_present.end()),
+        *std::max_element(first_present.begin(), first_present.end()), present < 300 ? "met" : "MISSED",
+        median(all_decoded), *std::max_element(all_decoded.begin(), all_decoded.end()));
     return 0;
 }

@@ -25,9 +25,11 @@ bool valid_utf8(const std::string& text) {
     std::size_t at = 0;
     while (at < text.size()) {
         auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t need = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4                  ? 4
-                                                                          : 0;
+        std::size_t need = lead < 0x80                    ? 1
+                           : lead >= 0xC2 && lead <= 0xDF ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                          : 0;
         if (need == 0 || at + need > text.size()) return false;
         std::uint32_t code = need == 1 ? lead : lead & (0xFF >> (need + 1));
         for (std::size_t i = 1; i < need; ++i) {
@@ -51,8 +53,10 @@ void shift_jis_text(const char* text, std::size_t length) {
     // every byte has a character.
     std::string shown = sjis::to_utf8_for_display(text, length);
     check(valid_utf8(shown), "to_utf8_for_display gave malformed UTF-8");
-    if (whole) check(shown == utf8, "display and plain conversion disagree on a clean text");
-    else check(shown.find("\xEF\xBF\xBD") != std::string::npos, "a bad byte vanished from the display text");
+    if (whole)
+        check(shown == utf8, "display and plain conversion disagree on a clean text");
+    else
+        check(shown.find("\xEF\xBF\xBD") != std::string::npos, "a bad byte vanished from the display text");
 
     std::size_t kept = sjis::whole_characters(text, length);
     check(kept <= length, "whole_characters grew the text");
@@ -99,8 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t length = size - 1;
     char* text = static_cast<char*>(std::malloc(length == 0 ? 1 : length));
     for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(data[1 + i]);
-    if (data[0] & 1) utf8_text(text, length);
-    else shift_jis_text(text, length);
+    if (data[0] & 1)
+        utf8_text(text, length);
+    else
+        shift_jis_text(text, length);
     std::free(text);
     return 0;
 }

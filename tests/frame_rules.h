@@ -40,10 +40,10 @@ inline bool is_medic(int kind) { return kind == KIND_MEDIC_RIGHT || kind == KIND
 
 inline int score_per_hit(int kind) {
     switch (kind) {
-        case KIND_ENEMY1: return 100;
-        case KIND_ENEMY2: return 200;
-        case KIND_ENEMY3: return 300;
-        default: return 0;
+    case KIND_ENEMY1: return 100;
+    case KIND_ENEMY2: return 200;
+    case KIND_ENEMY3: return 300;
+    default: return 0;
     }
 }
 
@@ -82,7 +82,8 @@ inline std::string broken_bound(const GameState& g) {
         if (t.hp == 0) continue;
         if (is_enemy(t.kind)) {
             if (t.hp > 3 + t.kind) return say("slot %d: enemy %d with %d hit points", slot, t.kind + 1, t.hp);
-            if (t.size != 50 && t.size != 70 && t.size != 90) return say("slot %d: live enemy of size %d", slot, t.size);
+            if (t.size != 50 && t.size != 70 && t.size != 90)
+                return say("slot %d: live enemy of size %d", slot, t.size);
             if (t.grow_count > GROW_PERIOD) return say("slot %d: growth count %d", slot, t.grow_count);
         } else if (is_crate(t.kind)) {
             if (t.hp != 1 || t.size != 50) return say("slot %d: crate with hp %d, size %d", slot, t.hp, t.size);
@@ -123,8 +124,8 @@ inline SlotHit hit_in(const Target& before, const Target& after) {
     h.replaced = before.hp > 0 && after.kind != before.kind;
     // No hit can have struck a slot that stayed free and untouched, nor a
     // live target whose hit points did not change.
-    const bool untouched_free = before.hp == 0 && after.hp == 0 && after.kind == before.kind &&
-                                after.x == before.x && after.y == before.y && after.size == before.size;
+    const bool untouched_free = before.hp == 0 && after.hp == 0 && after.kind == before.kind && after.x == before.x &&
+                                after.y == before.y && after.size == before.size;
     const bool unhurt = before.hp > 0 && after.kind == before.kind && after.hp == before.hp;
     h.hit = !untouched_free && !unhurt && (after.hit_flash == HIT_FLASH || h.replaced);
     if (!h.hit) return h;
@@ -174,8 +175,8 @@ inline std::string broken_play_rule(const GameState& b, const GameState& a) {
         // Enemies: still, or grown by 20 about the same centre.
         if (same_target && is_enemy(tb.kind)) {
             const bool still = ta.size == tb.size && ta.x == tb.x && ta.y == tb.y;
-            const bool grown = ta.size == tb.size + GROW_STEP && ta.x == tb.x - GROW_STEP / 2 &&
-                               ta.y == tb.y - GROW_STEP / 2;
+            const bool grown =
+                ta.size == tb.size + GROW_STEP && ta.x == tb.x - GROW_STEP / 2 && ta.y == tb.y - GROW_STEP / 2;
             if (!still && !grown)
                 return say("slot %d: enemy went from (%d, %d) size %d to (%d, %d) size %d", slot, tb.x, tb.y, tb.size,
                            ta.x, ta.y, ta.size);
@@ -202,8 +203,7 @@ inline std::string broken_play_rule(const GameState& b, const GameState& a) {
     if (hits > 0 && shots == 0) return "a target was hit without a shot";
 
     // Score only by the rewards of this frame's hits.
-    if (a.score - b.score != score)
-        return say("score went from %d to %d; the hits give %d", b.score, a.score, score);
+    if (a.score - b.score != score) return say("score went from %d to %d; the hits give %d", b.score, a.score, score);
     // Lives only by medics shot (+1) and enemies attacking (-1); the attack
     // that leaves exactly 0 ends the run, unless the stage clock ends the
     // stage in the same frame.

@@ -48,7 +48,9 @@ TEST(Settings, ReadsWhatAPersonWrites) {
         // The last of two values counts.
         {"[sound]\nvolume = 2\nvolume = 5\n", "fullscreen 0, 950x600, mute 0, volume 5", 0},
         // Binary noise.
-        {std::string("\x7f" "ELF\x02\x01\x01\0\0\0[sound]\nvolume\x01=3\n", 28),
+        {std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0[sound]\nvolume\x01=3\n",
+                     28),
          "fullscreen 0, 950x600, mute 0, volume 10", 2},
     };
     for (const Case& c : cases) {

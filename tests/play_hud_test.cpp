@@ -90,7 +90,7 @@ TEST_F(GameTest, WeaponBarLockOutBarWidths) {
         int weapon, elapsed, x1, x2;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},       {0, 500, 0, 132},   {0, 999, 0, 263},   {0, 1000, 0, 264},
+        {0, 0, 0, 0},       {0, 500, 0, 132},   {0, 999, 0, 263},    {0, 1000, 0, 264},
         {0, 60000, 0, 264}, {1, 500, 265, 397}, {1, 1000, 265, 529}, {2, 988, 530, 790},
         {2, 995, 530, 792}, {2, 999, 530, 793}, {2, 1000, 530, 790},
     };
@@ -158,7 +158,8 @@ TEST_F(GameTest, NoticesDrawARedPlusOneBesideWhatTheyRaised) {
         void (*draw)();
         int x, y, size;
     };
-    const Case cases[] = {{draw_notice_w2, 385, 500, 50}, {draw_notice_w3, 650, 500, 50}, {draw_notice_life, 835, 470, 40}};
+    const Case cases[] = {
+        {draw_notice_w2, 385, 500, 50}, {draw_notice_w3, 650, 500, 50}, {draw_notice_life, 835, 470, 40}};
     for (Case c : cases) {
         reset_world();
         c.draw();

@@ -12,8 +12,8 @@ TEST_F(GameTest, ShotHitsSquareWithBothBoundsInclusive) {
         bool hit;
     };
     const Case cases[] = {
-        {100, 100, true},  {150, 150, true},  {150, 100, true},  {100, 150, true},
-        {151, 150, false}, {150, 151, false}, {99, 120, false},  {120, 99, false},
+        {100, 100, true},  {150, 150, true},  {150, 100, true}, {100, 150, true},
+        {151, 150, false}, {150, 151, false}, {99, 120, false}, {120, 99, false},
     };
     for (Case c : cases) {
         reset_world();
@@ -66,12 +66,13 @@ TEST_F(GameTest, HitScoresByKindAndKillBonusBySize) {
         bool rolls;
     };
     const Case cases[] = {
-        {KIND_ENEMY1, 2, 90, 100, false},   // no kill, no bonus
+        {KIND_ENEMY1, 2, 90, 100, false},  // no kill, no bonus
         {KIND_ENEMY1, 1, 50, 100, true},
         {KIND_ENEMY1, 1, 70, 400, true},
         {KIND_ENEMY2, 1, 90, 700, true},
         {KIND_ENEMY3, 1, 90, 800, true},
-        {KIND_ENEMY3, 1, 80, 300, true},    // only the exact sizes 70 and 90 earn a bonus
+        {KIND_ENEMY3, 1, 80, 300, true},  // only the exact sizes 70 and 90 earn a
+                                          // bonus
         {KIND_MEDIC_RIGHT, 1, 50, 0, false},
     };
     for (Case c : cases) {

@@ -16,7 +16,7 @@ using scripted::DrawCall;
 
 constexpr int BG_IMAGE = 50;
 constexpr int IMAGE_BASE = 100;  // images[kind] = 100 + kind
-constexpr int NEVER = 1000000;  // a spawn timer that does not run out in a test
+constexpr int NEVER = 1000000;   // a spawn timer that does not run out in a test
 
 // A stage in progress with the handles of a loaded game, full magazines and
 // no spawn due, the mouse in the middle of the field.
@@ -153,7 +153,10 @@ TEST_F(StageTest, GrowthMovesTheCornerUpAndLeftAndKeepsTheCentre) {
         int kind, x, y, size;
     };
     const Case cases[] = {
-        {KIND_ENEMY1, 150, 150, 50}, {KIND_ENEMY2, 50, 500, 70}, {KIND_ENEMY3, 700, 60, 90}, {KIND_ENEMY1, 0, 0, 50},
+        {KIND_ENEMY1, 150, 150, 50},
+        {KIND_ENEMY2, 50, 500, 70},
+        {KIND_ENEMY3, 700, 60, 90},
+        {KIND_ENEMY1, 0, 0, 50},
     };
     for (const Case& c : cases) {
         reset_world();
@@ -231,9 +234,8 @@ TEST_F(StageTest, StageClockShowsSecondsLeftAndClearsAt1800) {
         const char* figure;
         bool clears;
     };
-    const Case cases[] = {{0, "30", false},   {58, "30", false},  {59, "29", false},
-                          {1739, "1", false}, {1798, "1", false}, {1799, "0", true},
-                          {1800, "0", true}};
+    const Case cases[] = {{0, "30", false},   {58, "30", false}, {59, "29", false}, {1739, "1", false},
+                          {1798, "1", false}, {1799, "0", true}, {1800, "0", true}};
     for (Case c : cases) {
         SetUp();
         game.stage = 2;

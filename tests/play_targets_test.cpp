@@ -130,10 +130,9 @@ TEST_F(GameTest, EnemyKindDrawOfStagesTwoAndThree) {
         int stage, k, kind, y_spread;
     };
     const Case cases[] = {
-        {2, 0, KIND_ENEMY1, 410},  {2, 3, KIND_ENEMY1, 410},  {2, 99, KIND_ENEMY1, 410},
-        {2, 1, KIND_ENEMY2, 450},  {2, 2, KIND_ENEMY2, 450},  {2, 100, KIND_ENEMY2, 450},
-        {3, 5, KIND_ENEMY1, 410},  {3, 0, KIND_ENEMY3, 50},   {3, 8, KIND_ENEMY3, 50},
-        {3, 1, KIND_ENEMY2, 450},  {3, 9, KIND_ENEMY2, 450},
+        {2, 0, KIND_ENEMY1, 410}, {2, 3, KIND_ENEMY1, 410},   {2, 99, KIND_ENEMY1, 410}, {2, 1, KIND_ENEMY2, 450},
+        {2, 2, KIND_ENEMY2, 450}, {2, 100, KIND_ENEMY2, 450}, {3, 5, KIND_ENEMY1, 410},  {3, 0, KIND_ENEMY3, 50},
+        {3, 8, KIND_ENEMY3, 50},  {3, 1, KIND_ENEMY2, 450},   {3, 9, KIND_ENEMY2, 450},
     };
     const int kind_n[] = {0, 0, 100, 9};
     const int timer_n[] = {0, 60, 30, 50};
@@ -143,8 +142,7 @@ TEST_F(GameTest, EnemyKindDrawOfStagesTwoAndThree) {
         scripted::queue_random({0, c.k, 0, 0});
         schedule_enemy();
         EXPECT_EQ(game.targets[0].kind, c.kind) << "stage " << c.stage << " k " << c.k;
-        EXPECT_EQ(scripted::random_requests(),
-                  (std::vector<int>{timer_n[c.stage], kind_n[c.stage], 650, c.y_spread}));
+        EXPECT_EQ(scripted::random_requests(), (std::vector<int>{timer_n[c.stage], kind_n[c.stage], 650, c.y_spread}));
     }
 }
 

@@ -97,8 +97,8 @@ TEST_F(WeaponTest, PressDuringLockOutFiresWhenItEndsIfStillHeld) {
 TEST_F(WeaponTest, ButtonHeldSinceTheShotBeforeTheReloadWaitsForARelease) {
     game.weapon = 1;
     game.ammo[1] = 1;
-    frame(LEFT);   // last bullet, latch set
-    frame(BOTH);   // empty weapon 2 reloads, button still held
+    frame(LEFT);  // last bullet, latch set
+    frame(BOTH);  // empty weapon 2 reloads, button still held
     EXPECT_EQ(game.ammo[1], 12);
     scripted::set_clock(102000);
     frame(LEFT);

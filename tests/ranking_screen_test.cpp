@@ -90,8 +90,16 @@ TEST_F(RankingScreenTest, LetterboxIsAWhiteScreenWithABandAndOverlappingStrips) 
 }
 
 TEST_F(RankingScreenTest, BoardRightAlignsRankAndScoreByTheDefaultFontAtSize36) {
-    write_ranking_file({{"ALPHA", 12345}, {"B", 900}, {"C", 800}, {"D", 700}, {"E", 600},
-                        {"F", 500}, {"G", 400}, {"H", 300}, {"I", 200}, {"J", -5}});
+    write_ranking_file({{"ALPHA", 12345},
+                        {"B", 900},
+                        {"C", 800},
+                        {"D", 700},
+                        {"E", 600},
+                        {"F", 500},
+                        {"G", 400},
+                        {"H", 300},
+                        {"I", 200},
+                        {"J", -5}});
     enter_ranking();
     game.ranking_fade = 4800;
     frame();
@@ -101,8 +109,7 @@ TEST_F(RankingScreenTest, BoardRightAlignsRankAndScoreByTheDefaultFontAtSize36) 
     EXPECT_EQ(heading[0].text, "ランキング");
     EXPECT_EQ(heading[0].blend_mode, platform::BLEND_NONE);
     const int row_font = heading[0].handle + 1;  // fonts made in the order 50, 36, 24
-    EXPECT_EQ(scripted::record().font_creates,
-              (std::vector<std::string>{"HG明朝E/50", "HG明朝E/36", "HG明朝E/24"}));
+    EXPECT_EQ(scripted::record().font_creates, (std::vector<std::string>{"HG明朝E/50", "HG明朝E/36", "HG明朝E/24"}));
     EXPECT_EQ(scripted::live_fonts(), 0) << "the three fonts are deleted in the frame";
 
     struct Row {
@@ -133,8 +140,8 @@ TEST_F(RankingScreenTest, BoardRightAlignsRankAndScoreByTheDefaultFontAtSize36) 
 }
 
 TEST_F(RankingScreenTest, RowWithAnEmptyNameShowsPlaceAndScoreOnly) {
-    write_ranking_file({{"A", 900}, {"B", 800}, {"C", 700}, {"D", 600}, {"E", 500},
-                        {"F", 400}, {"G", 300}, {"H", 200}, {"I", 100}});
+    write_ranking_file(
+        {{"A", 900}, {"B", 800}, {"C", 700}, {"D", 600}, {"E", 500}, {"F", 400}, {"G", 300}, {"H", 200}, {"I", 100}});
     enter_ranking();  // the tenth row keeps its empty name and score 0
     game.ranking_fade = 4800;
     frame();

@@ -66,8 +66,7 @@ TEST(RankingParse, ReadsAsTenFormattedReadsWould) {
         {"bare LF line ends read the same", "A 30\nB 20\nC 10\n", "A 30|B 20|C 10|" + OLD_TAIL_FROM_3},
         {"odd spacing, tabs and no final line end", "  A\t30 \r\n\r\n\vB  20\fC 10",
          "A 30|B 20|C 10|" + OLD_TAIL_FROM_3},
-        {"a name with a space shifts every later row", "AB CD 120\r\nE 50\r\n",
-         "AB 0|CD 120|E 50|" + OLD_TAIL_FROM_3},
+        {"a name with a space shifts every later row", "AB CD 120\r\nE 50\r\n", "AB 0|CD 120|E 50|" + OLD_TAIL_FROM_3},
         {"a name at the very end keeps its row's score", "A 30\r\nB", "A 30|B -1|old2 -2|" + OLD_TAIL_FROM_3},
         {"digits glued to a name belong to the name", "AB12 34\r\nC 5x 6", "AB12 34|C 5|x 6|" + OLD_TAIL_FROM_3},
         {"a sign is taken, and a lone one fails the score", "A +7\r\nB - 8\r\nC -0",
@@ -76,8 +75,7 @@ TEST(RankingParse, ReadsAsTenFormattedReadsWould) {
          "A 2147483647 B 2147483648 C -2147483648 D -2147483649 E 99999999999999999999999",
          "A 2147483647|B 2147483647|C -2147483648|D -2147483648|E 2147483647|old5 -5|old6 -6|old7 -7|old8 -8|old9 "
          "-9"},
-        {"an empty file changes nothing", "",
-         "old0 0|old1 -1|old2 -2|" + OLD_TAIL_FROM_3},
+        {"an empty file changes nothing", "", "old0 0|old1 -1|old2 -2|" + OLD_TAIL_FROM_3},
         {"lines past the tenth are not read", "A 1 B 2 C 3 D 4 E 5 F 6 G 7 H 8 I 9 J 10 K 11",
          "A 1|B 2|C 3|D 4|E 5|F 6|G 7|H 8|I 9|J 10"},
     };
@@ -95,12 +93,15 @@ TEST(RankingParse, OverlongNamesAreCutAtACharacterBoundaryAndKeepTheirScore) {
         std::string kept;
     };
     const Case cases[] = {
-        {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"},                 // 15 bytes fit whole
-        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO"},            // plain bytes: the first 15
-        {"ABCDEFGHIJKLMNあいう", "ABCDEFGHIJKLMN"},              // あ would end at byte 16
-        {"ABCDEFGHIJKLMあいう", "ABCDEFGHIJKLMあ"},              // あ ends at byte 15
-        {"あいうえおかきくけ", "あいうえおかき"},                 // 18 bytes: seven whole characters
-        {"\xE0\x40" "ABCDEFGHIJKLMN\x81", "\xE0\x40" "ABCDEFGHIJKLM"},  // lead byte E0, trail 40
+        {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"},       // 15 bytes fit whole
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO"},  // plain bytes: the first 15
+        {"ABCDEFGHIJKLMNあいう", "ABCDEFGHIJKLMN"},   // あ would end at byte 16
+        {"ABCDEFGHIJKLMあいう", "ABCDEFGHIJKLMあ"},   // あ ends at byte 15
+        {"あいうえおかきくけ", "あいうえおかき"},     // 18 bytes: seven whole characters
+        {"\xE0\x40"
+         "ABCDEFGHIJKLMN\x81",
+         "\xE0\x40"
+         "ABCDEFGHIJKLM"},  // lead byte E0, trail 40
     };
     for (const Case& c : cases) {
         std::string bytes = c.token + " 77\r\nNEXT 5\r\n";
@@ -207,16 +208,31 @@ TEST_F(RankingFileTest, InsertionPlacesTheNewRowAboveEqualScoresAndDropsTheTenth
         int new_row;
     };
     const Case cases[] = {
-        {"above two equal scores", {500, 300, 300, 100, 90, 80, 70, 60, 50, 40}, 300,
-         "500 300 300 300 100 90 80 70 60 50 ", 1},
-        {"equal to the tenth, below a higher ninth", {500, 400, 300, 200, 100, 90, 80, 70, 60, 50}, 50,
-         "500 400 300 200 100 90 80 70 60 50 ", 9},
-        {"above every row", {500, 400, 300, 200, 100, 90, 80, 70, 60, 50}, 501,
-         "501 500 400 300 200 100 90 80 70 60 ", 0},
-        {"unsorted file: stops at the first higher row from the bottom", {100, 10, 20, 30, 40, 50, 60, 70, 80, 90},
-         95, "100 95 10 20 30 40 50 60 70 80 ", 1},
-        {"unsorted file: a low score only replaces the tenth", {100, 10, 20, 30, 40, 50, 60, 70, 80, 90}, 75,
-         "100 10 20 30 40 50 60 70 80 75 ", 9},
+        {"above two equal scores",
+         {500, 300, 300, 100, 90, 80, 70, 60, 50, 40},
+         300,
+         "500 300 300 300 100 90 80 70 60 50 ",
+         1},
+        {"equal to the tenth, below a higher ninth",
+         {500, 400, 300, 200, 100, 90, 80, 70, 60, 50},
+         50,
+         "500 400 300 200 100 90 80 70 60 50 ",
+         9},
+        {"above every row",
+         {500, 400, 300, 200, 100, 90, 80, 70, 60, 50},
+         501,
+         "501 500 400 300 200 100 90 80 70 60 ",
+         0},
+        {"unsorted file: stops at the first higher row from the bottom",
+         {100, 10, 20, 30, 40, 50, 60, 70, 80, 90},
+         95,
+         "100 95 10 20 30 40 50 60 70 80 ",
+         1},
+        {"unsorted file: a low score only replaces the tenth",
+         {100, 10, 20, 30, 40, 50, 60, 70, 80, 90},
+         75,
+         "100 10 20 30 40 50 60 70 80 75 ",
+         9},
     };
     for (const Case& c : cases) {
         set_scores(c.before);
@@ -234,15 +250,18 @@ TEST_F(RankingFileTest, InsertionPlacesTheNewRowAboveEqualScoresAndDropsTheTenth
 }
 
 TEST_F(RankingFileTest, ASaveRewritesExactlyTenCrLfLinesKeepingOtherNamesByteForByte) {
-    const std::string before = "ななしさん 500\r\n　全角　 400\n" "CAROL 300\r\nDAVE 200\r\nEVE 100\r\n"
-                               "FRANK 90\r\nGRACE 80\r\nHEIDI 70\r\nIVAN 60\r\nJUDY 50\r\n";
+    const std::string before =
+        "ななしさん 500\r\n　全角　 400\n"
+        "CAROL 300\r\nDAVE 200\r\nEVE 100\r\n"
+        "FRANK 90\r\nGRACE 80\r\nHEIDI 70\r\nIVAN 60\r\nJUDY 50\r\n";
     write_bytes(file_, before);
     load_ranking();
     std::strcpy(game.name_buffer, "ゆう");
     game.score = 350;
     insert_and_save_ranking();
-    EXPECT_EQ(read_bytes(file_), "ななしさん 500\r\n　全角　 400\r\nゆう 350\r\nCAROL 300\r\nDAVE 200\r\nEVE 100\r\n"
-                                 "FRANK 90\r\nGRACE 80\r\nHEIDI 70\r\nIVAN 60\r\n");
+    EXPECT_EQ(read_bytes(file_),
+              "ななしさん 500\r\n　全角　 400\r\nゆう 350\r\nCAROL 300\r\nDAVE 200\r\nEVE 100\r\n"
+              "FRANK 90\r\nGRACE 80\r\nHEIDI 70\r\nIVAN 60\r\n");
     EXPECT_FALSE(std::filesystem::exists(file_.string() + ".new"));
 }
 
@@ -328,8 +347,9 @@ TEST_F(RankingFileTest, AReadOnlyFolderWithAWritableFileStillSavesTheRow) {
     });
     std::filesystem::permissions(file_.parent_path(), std::filesystem::perms(0755));
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(read_bytes(file_), "WINNER 100000\r\nななしさん 500\r\nBOB 400\r\nCAROL 300\r\nDAVE 200\r\nEVE 100\r\n"
-                                 "FRANK 90\r\nGRACE 80\r\nHEIDI 70\r\nIVAN 60\r\n");
+    EXPECT_EQ(read_bytes(file_),
+              "WINNER 100000\r\nななしさん 500\r\nBOB 400\r\nCAROL 300\r\nDAVE 200\r\nEVE 100\r\n"
+              "FRANK 90\r\nGRACE 80\r\nHEIDI 70\r\nIVAN 60\r\n");
 }
 
 TEST_F(RankingFileTest, ATypedNameThatWouldOverrunTheRowIsCut) {

@@ -294,8 +294,8 @@ TEST_F(ReplayTest, AStateImageRoundTripsAndImpossibleStatesAreRefused) {
 // What the golden three-stage run holds, seen frame by frame as it plays.
 struct RunSeen {
     bool weapons[3] = {};
-    int medics = 0;        // life notices started: a medic shot
-    int crates = 0;        // reload notices started: a crate shot
+    int medics = 0;  // life notices started: a medic shot
+    int crates = 0;  // reload notices started: a crate shot
     bool cleared_stage_3 = false;
     bool ended = false;
 };

@@ -196,9 +196,9 @@ TEST_F(BubbleTest, PokeSquareIsInclusiveAndReachesTheLargestDisc) {
         bool poked;
     };
     const Case cases[] = {
-        {1, -16, -16, true}, {1, 16, 16, true}, {1, -17, 0, false}, {1, 0, -17, false}, {1, 17, 16, false},
-        {2, -32, 32, true},  {2, 33, 0, false}, {2, 0, 33, false},  {3, 24, -24, true}, {3, -25, 0, false},
-        {3, 0, 25, false},
+        {1, -16, -16, true}, {1, 16, 16, true},  {1, -17, 0, false}, {1, 0, -17, false},
+        {1, 17, 16, false},  {2, -32, 32, true}, {2, 33, 0, false},  {2, 0, 33, false},
+        {3, 24, -24, true},  {3, -25, 0, false}, {3, 0, 25, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "class " << c.size_class << " at " << c.dx << "," << c.dy);

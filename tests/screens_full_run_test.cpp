@@ -84,8 +84,7 @@ struct Carried {
     int enemy_timer, medic_timer, damage_flash;
     int hit_flash[TARGET_SLOTS];
     bool operator==(const Carried& other) const {
-        if (enemy_timer != other.enemy_timer || medic_timer != other.medic_timer ||
-            damage_flash != other.damage_flash)
+        if (enemy_timer != other.enemy_timer || medic_timer != other.medic_timer || damage_flash != other.damage_flash)
             return false;
         for (int slot = 0; slot < TARGET_SLOTS; ++slot)
             if (hit_flash[slot] != other.hit_flash[slot]) return false;
@@ -188,9 +187,9 @@ TEST_F(FullRunTest, TitleToThreeStagesToTheRankingAndBackToTheTitle) {
         scripted::on_present(nullptr);
     }
 
-    const std::vector<int> expected = {SCENE_TITLE,       SCENE_TUTORIAL, SCENE_STAGE_INTRO, SCENE_PLAY,
-                                       SCENE_STAGE_CLEAR, SCENE_STAGE_INTRO, SCENE_PLAY,     SCENE_STAGE_CLEAR,
-                                       SCENE_STAGE_INTRO, SCENE_PLAY,     SCENE_STAGE_CLEAR, SCENE_RANKING,
+    const std::vector<int> expected = {SCENE_TITLE,       SCENE_TUTORIAL,    SCENE_STAGE_INTRO, SCENE_PLAY,
+                                       SCENE_STAGE_CLEAR, SCENE_STAGE_INTRO, SCENE_PLAY,        SCENE_STAGE_CLEAR,
+                                       SCENE_STAGE_INTRO, SCENE_PLAY,        SCENE_STAGE_CLEAR, SCENE_RANKING,
                                        SCENE_TITLE};
     ASSERT_EQ(scenes, expected);
     EXPECT_EQ(banner_presents, 101) << "100 banner steps, then the frame loop shows the last position";

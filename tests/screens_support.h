@@ -56,8 +56,8 @@ inline std::string read_ranking_file() {
 // The kinds of the draws in the record, in order, with runs of circles
 // folded into one entry "Circle*n" so that orders read at a glance.
 inline std::vector<std::string> draw_kinds() {
-    static const char* const names[] = {"Clear", "Image", "ImageStretched", "ImageFile", "Rect",
-                                        "Circle", "Text", "FormatText", "TextFont", "TextInput"};
+    static const char* const names[] = {"Clear",  "Image", "ImageStretched", "ImageFile", "Rect",
+                                        "Circle", "Text",  "FormatText",     "TextFont",  "TextInput"};
     std::vector<std::string> kinds;
     int circles = 0;
     for (const scripted::DrawCall& draw : scripted::record().draws) {

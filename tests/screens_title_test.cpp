@@ -30,8 +30,8 @@ TEST_F(TitleTest, DrawsCaptionsThenCursorThenBubbles) {
     game.bubbles[0] = Bubble{1, 480, 400, 0, -1, 255, 1, 0, false};
     scripted::set_mouse(500, 500);
     title();
-    EXPECT_EQ(draw_kinds(), (std::vector<std::string>{"Text", "Text", "Text", "Text", "Text", "ImageStretched",
-                                                      "Circle*8"}));
+    EXPECT_EQ(draw_kinds(),
+              (std::vector<std::string>{"Text", "Text", "Text", "Text", "Text", "ImageStretched", "Circle*8"}));
     std::vector<scripted::DrawCall> texts = scripted::draws_of(Call::Text);
     ASSERT_EQ(texts.size(), 5u);
     struct Expected {
@@ -63,17 +63,20 @@ TEST_F(TitleTest, ThreeChancesIn401SpawnABubble) {
         int chance;
         bool spawns;
     };
-    for (const Case c : {Case{0, true}, Case{200, true}, Case{400, true}, Case{1, false}, Case{199, false},
-                         Case{399, false}}) {
+    for (const Case c :
+         {Case{0, true}, Case{200, true}, Case{400, true}, Case{1, false}, Case{199, false}, Case{399, false}}) {
         SCOPED_TRACE(c.chance);
         reset_world();
-        if (c.spawns) scripted::queue_random({c.chance, 950, 3});
-        else scripted::queue_random(c.chance);
+        if (c.spawns)
+            scripted::queue_random({c.chance, 950, 3});
+        else
+            scripted::queue_random(c.chance);
         title_frame();
         EXPECT_EQ(game.bubbles[0].active, c.spawns ? 1 : 0);
         EXPECT_EQ(scripted::random_left(), 0);
         if (c.spawns) {
-            EXPECT_EQ(scripted::draws_of(Call::Circle).front().y1, 600) << "drawn at the bottom before its first update";
+            EXPECT_EQ(scripted::draws_of(Call::Circle).front().y1, 600)
+                << "drawn at the bottom before its first update";
         }
     }
 }
@@ -84,7 +87,7 @@ TEST_F(TitleTest, PressRegionsAreInclusive) {
         int scene;
     };
     const Case cases[] = {
-        {300, 300, SCENE_TUTORIAL}, {420, 330, SCENE_TUTORIAL}, {421, 300, SCENE_TITLE},  {299, 315, SCENE_TITLE},
+        {300, 300, SCENE_TUTORIAL}, {420, 330, SCENE_TUTORIAL}, {421, 300, SCENE_TITLE},   {299, 315, SCENE_TITLE},
         {360, 299, SCENE_TITLE},    {360, 331, SCENE_TITLE},    {520, 300, SCENE_RANKING}, {675, 330, SCENE_RANKING},
         {676, 330, SCENE_TITLE},    {519, 315, SCENE_TITLE},
     };
@@ -190,8 +193,8 @@ TEST_F(ScreenTest, TutorialDrawsItsPageInOrderWithItsSpacesThenTheCursor) {
             EXPECT_EQ(draws[i].font_size, line.size);
             EXPECT_EQ(draws[i].colour, line.colour);
             // Centred by the whole width, spaces included.
-            const int w = scripted::model_text_width(line.content.c_str(), static_cast<int>(line.content.size()),
-                                                     line.size);
+            const int w =
+                scripted::model_text_width(line.content.c_str(), static_cast<int>(line.content.size()), line.size);
             EXPECT_EQ(draws[i].x1, 475 - w / 2);
         }
     }

@@ -174,7 +174,8 @@ TEST_F(StartUpTest, TheGameRunsUntilTheWindowClosesOrEscThenEndsWithStatusZero) 
         bool esc;  // Esc held from the hooked present on, or else the window closed
         int at_present;
     };
-    const Case cases[] = {{"window closed in frame 3", false, 3}, {"Esc held in frame 5", true, 5},
+    const Case cases[] = {{"window closed in frame 3", false, 3},
+                          {"Esc held in frame 5", true, 5},
                           {"Esc held from the first frame", true, 1}};
     lay_down_ranking();
     for (const Case& c : cases) {

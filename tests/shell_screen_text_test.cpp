@@ -12,8 +12,8 @@ TEST_F(GameTest, TheCrosshairHidesTheSystemCursorOnlyStrictlyInsideThePicture) {
         int cursor;  // the request made: 0 hide, 1 show
     };
     const Case cases[] = {
-        {0, 300, 1},   {300, 0, 1},    {1, 1, 0},       {949, 599, 0},  {950, 300, 1},
-        {300, 600, 1}, {-5, 300, 1},   {400, -40, 1},   {1200, 900, 1}, {475, 300, 0},
+        {0, 300, 1},   {300, 0, 1},  {1, 1, 0},     {949, 599, 0},  {950, 300, 1},
+        {300, 600, 1}, {-5, 300, 1}, {400, -40, 1}, {1200, 900, 1}, {475, 300, 0},
     };
     for (const Case& c : cases) {
         scripted::reset();
@@ -95,11 +95,11 @@ TEST_F(GameTest, CentredTextStartsAtHalfTheScreenLessHalfItsWidth) {
         int x;
     };
     const Case cases[] = {
-        {"", 16, 475},                  // empty: drawn at the centre, showing nothing
-        {"ABCDEFG", 86, 325},           // width 301: the odd pixel falls to the right
-        {"ABCDEFGHIJ", 60, 325},        // width 300
-        {"　スタート　", 16, 427},      // full-width spaces count: width 96
-        {" A ", 16, 463},               // ASCII spaces count: width 24
+        {"", 16, 475},                       // empty: drawn at the centre, showing nothing
+        {"ABCDEFG", 86, 325},                // width 301: the odd pixel falls to the right
+        {"ABCDEFGHIJ", 60, 325},             // width 300
+        {"　スタート　", 16, 427},           // full-width spaces count: width 96
+        {" A ", 16, 463},                    // ASCII spaces count: width 24
         {"あいうえおかきくけこ", 100, -25},  // wider than the screen: starts left of it
     };
     for (const Case& c : cases) {

@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr int FAST_SPEED = 4;            // frames played per frame shown at the fast speed
-constexpr int NAME_SHOWN_FRAMES = 90;    // the recorded name stands in its field this long, frames
-constexpr int POINTER_LIMIT = 1 << 24;   // pixels from the picture's corner, either way
+constexpr int FAST_SPEED = 4;                               // frames played per frame shown at the fast speed
+constexpr int NAME_SHOWN_FRAMES = 90;                       // the recorded name stands in its field this long, frames
+constexpr int POINTER_LIMIT = 1 << 24;                      // pixels from the picture's corner, either way
 constexpr int KEY_SPACE = 57, KEY_F = 33, KEY_RIGHT = 205;  // the watcher's keys, DirectInput scan codes
-constexpr int MARK_FONT_SIZE = 12;       // pixels: "REPLAY YYYY-MM-DD HH:MM" fits the box
+constexpr int MARK_FONT_SIZE = 12;                          // pixels: "REPLAY YYYY-MM-DD HH:MM" fits the box
 constexpr int MARK_LEFT = 790, MARK_TOP = 580, MARK_RIGHT = 950, MARK_BOTTOM = 600;  // the mark's box
 
 struct WatchKeys {
@@ -194,8 +194,8 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
     }
     int result = tape::text_input(0, &typed);
     // The recorded bytes must fit where the game asked for them.
-    if (result == 0 && (typed.size() > static_cast<std::size_t>(std::max(0, max_bytes)) ||
-                        typed.find('\0') != std::string::npos)) {
+    if (result == 0 &&
+        (typed.size() > static_cast<std::size_t>(std::max(0, max_bytes)) || typed.find('\0') != std::string::npos)) {
         tape::depart();
         result = -1;
     }

@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int MAX_LINKS_FOLLOWED = 40;  // as many symbolic links as the kernel follows in one path
-constexpr mode_t NEW_FILE_MODE = 0666;   // a file that did not exist: as a plain write makes it (less the umask)
+constexpr mode_t NEW_FILE_MODE = 0666;  // a file that did not exist: as a plain write makes it (less the umask)
 
 bool write_all(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -99,7 +99,8 @@ int write_beside(const std::string& target, const std::string& temporary, const 
         // Owner first: changing it may clear set-id bits that the mode then
         // restores. Another owner is kept only where the system permits it
         // (root); otherwise the file becomes the player's. The mode always.
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0) { /* not permitted */ }
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0) { /* not permitted */
+        }
         if (::fchmod(fd, old->st_mode & 07777) != 0) failure = errno;
     }
     if (failure == 0 && !write_all(fd, bytes, length)) failure = errno;

@@ -57,7 +57,7 @@ constexpr Colour colour(int red, int green, int blue) {
 
 // ------------------------------------------------------- window and frame
 // Configuration, recorded before init(); init() opens the window.
-void set_window_mode(int windowed);                      // 1: in a window
+void set_window_mode(int windowed);  // 1: in a window
 void set_graphics_mode(int width, int height, int depth, int refresh_rate);
 void set_background_colour(int red, int green, int blue);
 void set_window_caption(const char* text);
@@ -171,8 +171,7 @@ int clock_ms();
 // Milliseconds from `earlier` to `later`, two readings of clock_ms(), correct
 // across a wrap of the 31-bit clock.
 inline int clock_elapsed_ms(int later, int earlier) {
-    return static_cast<int>((static_cast<std::uint32_t>(later) - static_cast<std::uint32_t>(earlier)) &
-                            0x7FFFFFFFu);
+    return static_cast<int>((static_cast<std::uint32_t>(later) - static_cast<std::uint32_t>(earlier)) & 0x7FFFFFFFu);
 }
 
 // R(n): an evenly distributed integer from 0 to n inclusive (no modulo bias).
@@ -211,8 +210,7 @@ void set_font_size(int pixels);
 // `edge` is the edge colour; the game always passes 0 (no edge).
 void draw_text(int x, int y, const char* text, Colour colour, Colour edge);
 // printf semantics on Shift-JIS bytes, then as draw_text with edge 0.
-void draw_format_text(int x, int y, Colour colour, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+void draw_format_text(int x, int y, Colour colour, const char* format, ...) __attribute__((format(printf, 4, 5)));
 // Width in pixels of the first `bytes` bytes of `text` in the default font
 // at the current size (horizontal text; `vertical` is 0).
 int text_width(const char* text, int bytes, int vertical);
@@ -223,11 +221,10 @@ void screen_size(int* width, int* height, int* depth);
 // that is not installed is replaced by a close one found on the system.
 // thickness, charset and edge_size take -1 for the default; `handle` -1
 // asks for a new handle. The handle, or -1.
-int create_font(const char* face, int size, int thickness, int font_type, int charset,
-                int edge_size, int italic, int handle);
+int create_font(const char* face, int size, int thickness, int font_type, int charset, int edge_size, int italic,
+                int handle);
 // Draws text with a font handle, top-left corner at (x, y).
-void draw_text_font(int x, int y, const char* text, Colour colour, int font, Colour edge,
-                    int vertical);
+void draw_text_font(int x, int y, const char* text, Colour colour, int font, Colour edge, int vertical);
 void delete_font(int font);
 
 // The modal text field: a single line at (x, y) in the default font at the

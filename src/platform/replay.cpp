@@ -19,9 +19,9 @@ constexpr const char* REPLAY_EXTENSION = ".replay";
 constexpr std::size_t REPLAY_MAX_FILE_BYTES = REPLAY_MAX_PACKED_BYTES + 0x20000;
 
 struct Run {
-    Replay replay;        // recording: the header so far; playing: the file read
-    std::string folder;   // recording: where the replay goes
-    int score = 0;        // playing: what the run came to
+    Replay replay;       // recording: the header so far; playing: the file read
+    std::string folder;  // recording: where the replay goes
+    int score = 0;       // playing: what the run came to
     int stages = 0;
 };
 
@@ -99,9 +99,7 @@ void begin_run_tape(const std::string& start_state, const std::string& ranking, 
     tape::start_recording();
 }
 
-int run_taped() {
-    return tape::recording() || (tape::playing() && !tape::finished()) ? 1 : 0;
-}
+int run_taped() { return tape::recording() || (tape::playing() && !tape::finished()) ? 1 : 0; }
 
 int end_tape_frame() {
     if (run_taped() == 0) return 0;

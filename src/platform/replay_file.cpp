@@ -46,7 +46,8 @@ struct Cursor {
 
 std::uint32_t read_u32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
     return value;
 }
 
@@ -87,9 +88,9 @@ ReplayRead decode_replay(const char* bytes, std::size_t length, Replay* replay) 
     if (!in.take(&version, 2)) return ReplayRead::TRUNCATED;
     if (version > REPLAY_FORMAT_VERSION) return ReplayRead::NEWER_FORMAT;
     if (version == 0) return ReplayRead::CORRUPT;
-    if (!in.take_text(&replay->game_version, 1) || !in.take(&date, 8) || !in.take(&score, 4) ||
-        !in.take(&stages, 4) || !in.take(&frames, 4) || !in.take_text(&replay->name, 1) ||
-        !in.take_text(&replay->ranking, 2) || !in.take(&packed_length, 4) || !in.take(&compressed_length, 4))
+    if (!in.take_text(&replay->game_version, 1) || !in.take(&date, 8) || !in.take(&score, 4) || !in.take(&stages, 4) ||
+        !in.take(&frames, 4) || !in.take_text(&replay->name, 1) || !in.take_text(&replay->ranking, 2) ||
+        !in.take(&packed_length, 4) || !in.take(&compressed_length, 4))
         return ReplayRead::TRUNCATED;
     if (in.length - in.at < compressed_length) return ReplayRead::TRUNCATED;
     if (in.length - in.at > compressed_length) return ReplayRead::CORRUPT;  // bytes after the packed part
@@ -117,11 +118,11 @@ ReplayRead decode_replay(const char* bytes, std::size_t length, Replay* replay) 
 
 const char* replay_read_reason(ReplayRead result) {
     switch (result) {
-        case ReplayRead::OK: return "a replay";
-        case ReplayRead::NOT_A_REPLAY: return "not a replay (wrong magic)";
-        case ReplayRead::NEWER_FORMAT: return "a replay of a newer format than this game reads";
-        case ReplayRead::TRUNCATED: return "a replay cut short (truncated)";
-        case ReplayRead::CORRUPT: return "a damaged replay (corrupt data)";
+    case ReplayRead::OK: return "a replay";
+    case ReplayRead::NOT_A_REPLAY: return "not a replay (wrong magic)";
+    case ReplayRead::NEWER_FORMAT: return "a replay of a newer format than this game reads";
+    case ReplayRead::TRUNCATED: return "a replay cut short (truncated)";
+    case ReplayRead::CORRUPT: return "a damaged replay (corrupt data)";
     }
     return "not a replay";
 }

@@ -38,7 +38,8 @@ constexpr Key KEYS[] = {
     {"sound", "volume", Kind::NUMBER, 0, VOLUME_STEPS, nullptr, &Settings::volume},
 };
 constexpr const char* SECTIONS[] = {"window", "sound"};
-constexpr const char* FRESH_FILE_HEADER = "# Varnholt's settings: rewritten by the game, safe to edit while it is closed.";
+constexpr const char* FRESH_FILE_HEADER =
+    "# Varnholt's settings: rewritten by the game, safe to edit while it is closed.";
 
 std::string trimmed(const std::string& text) {
     const char* blanks = " \t";
@@ -124,7 +125,9 @@ std::string value_text(const Key& key, const Settings& values) {
     return std::to_string(values.*key.number);
 }
 
-std::string key_line(const Key& key, const Settings& values) { return std::string(key.name) + " = " + value_text(key, values); }
+std::string key_line(const Key& key, const Settings& values) {
+    return std::string(key.name) + " = " + value_text(key, values);
+}
 
 void note_problem(SettingsFile* file, int line_number, const std::string& why) {
     if (file->problems++ == 0) file->problem = "line " + std::to_string(line_number) + ": " + why;
@@ -266,13 +269,15 @@ std::string settings_path() {
 
 SettingsFile load_settings(const std::string& path) {
     if (path.empty()) {
-        std::fprintf(stderr, "Varnholt: no settings file (neither XDG_CONFIG_HOME nor HOME is set); using the defaults\n");
+        std::fprintf(stderr,
+                     "Varnholt: no settings file (neither XDG_CONFIG_HOME nor HOME is set); using the defaults\n");
         return SettingsFile();
     }
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     if (stream == nullptr) {
         const bool missing = errno == ENOENT;
-        warn(path, missing ? "not there yet; using the defaults" : std::string(std::strerror(errno)) + "; using the defaults");
+        warn(path, missing ? "not there yet; using the defaults"
+                           : std::string(std::strerror(errno)) + "; using the defaults");
         return SettingsFile();
     }
     std::string text(static_cast<std::size_t>(MAX_SETTINGS_BYTES) + 1, '\0');

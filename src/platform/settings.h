@@ -24,15 +24,15 @@
 
 namespace platform {
 
-constexpr int VOLUME_STEPS = 10;         // the volume runs 0..VOLUME_STEPS, in even steps
-constexpr int MIN_WINDOW_WIDTH = 190;    // the smallest window, a fifth of the picture (pixels)
+constexpr int VOLUME_STEPS = 10;       // the volume runs 0..VOLUME_STEPS, in even steps
+constexpr int MIN_WINDOW_WIDTH = 190;  // the smallest window, a fifth of the picture (pixels)
 constexpr int MIN_WINDOW_HEIGHT = 120;
-constexpr int MAX_WINDOW_SIDE = 16384;   // no display is wider or taller (pixels)
+constexpr int MAX_WINDOW_SIDE = 16384;      // no display is wider or taller (pixels)
 constexpr long MAX_SETTINGS_BYTES = 65536;  // a larger file is no settings file
 
 struct Settings {
     bool fullscreen = false;
-    int window_width = 950;   // the window's inner size when not full screen, pixels
+    int window_width = 950;  // the window's inner size when not full screen, pixels
     int window_height = 600;
     bool muted = false;
     int volume = VOLUME_STEPS;  // 0 (silent) .. VOLUME_STEPS (every sound at its own level)

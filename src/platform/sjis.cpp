@@ -53,9 +53,7 @@ int convert(iconv_t cd, const char** in, std::size_t* left, std::string* out) {
     return 0;
 }
 
-bool is_trail_byte(unsigned char byte) {
-    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
-}
+bool is_trail_byte(unsigned char byte) { return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC); }
 
 // Bytes of the UTF-8 sequence that `lead` starts, or 0 for a byte that
 // cannot start one (a continuation byte, 0xC0, 0xC1, 0xF5 and above).
@@ -88,8 +86,7 @@ int convert_one(const char* utf8, std::size_t length, std::size_t* utf8_bytes, s
     if (length == 0 || utf8[0] == '\0') return 0;
     std::size_t need = utf8_sequence_length(static_cast<unsigned char>(utf8[0]));
     *utf8_bytes = 1;
-    if (need == 0 || need > length || !well_formed(reinterpret_cast<const unsigned char*>(utf8), need))
-        return -1;
+    if (need == 0 || need > length || !well_formed(reinterpret_cast<const unsigned char*>(utf8), need)) return -1;
     *utf8_bytes = need;
     std::string converted;
     const char* in = utf8;

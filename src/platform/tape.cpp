@@ -7,26 +7,26 @@ namespace tape {
 
 namespace {
 
-constexpr std::uint8_t SAME = 0x80;       // kind byte flag: the answer repeats the last one of its kind
-constexpr int MAX_VARINT_BYTES = 5;       // a 32-bit value in 7-bit groups
+constexpr std::uint8_t SAME = 0x80;  // kind byte flag: the answer repeats the last one of its kind
+constexpr int MAX_VARINT_BYTES = 5;  // a 32-bit value in 7-bit groups
 
 // The last answer of each kind, for the differences (MOUSE keeps x in
 // `last` and y in `last_y`).
 struct Lasts {
     std::int32_t last[KIND_LIMIT] = {};
     std::int32_t last_y = 0;
-    std::string last_file;                // contents of the last file read
+    std::string last_file;  // contents of the last file read
 };
 
 struct Tape {
     Mode mode = Mode::OFF;
     std::string bytes;
-    std::size_t at = 0;                   // playing: next byte
+    std::size_t at = 0;  // playing: next byte
     Lasts lasts;
     std::uint32_t frames = 0;
     bool departed = false;
     std::uint32_t departed_frame = 0;
-    bool finished = false;                // playing: the run is over, no question is taken
+    bool finished = false;  // playing: the run is over, no question is taken
     int text_inputs = 0;
 };
 
@@ -36,9 +36,7 @@ std::uint32_t zigzag(std::int32_t value) {
     const std::uint32_t sign = value < 0 ? 0xFFFFFFFFu : 0u;
     return (static_cast<std::uint32_t>(value) << 1) ^ sign;
 }
-std::int32_t unzigzag(std::uint32_t value) {
-    return static_cast<std::int32_t>((value >> 1) ^ (~(value & 1) + 1));
-}
+std::int32_t unzigzag(std::uint32_t value) { return static_cast<std::int32_t>((value >> 1) ^ (~(value & 1) + 1)); }
 
 // Differences wrap in 32 bits, so any two answers have one.
 std::int32_t difference(std::int32_t value, std::int32_t last) {

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int FLASH_OPACITY = 128;     // red boxes and the damage flash, 0..255
-constexpr int LOCKOUT_BAR_SPEED = 264; // pixels per second of lock-out, the same for every box
+constexpr int FLASH_OPACITY = 128;      // red boxes and the damage flash, 0..255
+constexpr int LOCKOUT_BAR_SPEED = 264;  // pixels per second of lock-out, the same for every box
 
 // The three weapon boxes, left and right edges (right exclusive). Box 3 is
 // 4 pixels narrower than the others.
@@ -65,8 +65,7 @@ void draw_weapon_bar() {
     if (game.weapon >= 0 && game.weapon < WEAPONS) {
         int left = BOX_LEFT[game.weapon];
         int elapsed = platform::clock_elapsed_ms(platform::clock_ms(), game.reload_started_ms);
-        int right = elapsed >= RELOAD_LOCKOUT_MS ? BOX_RIGHT[game.weapon]
-                                                 : left + elapsed * LOCKOUT_BAR_SPEED / 1000;
+        int right = elapsed >= RELOAD_LOCKOUT_MS ? BOX_RIGHT[game.weapon] : left + elapsed * LOCKOUT_BAR_SPEED / 1000;
         platform::draw_rect(left, BOX_TOP, right, BOX_BOTTOM, yellow(), 1);
     }
 

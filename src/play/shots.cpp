@@ -17,16 +17,16 @@ constexpr int CRATE_ROLL = 10;       // R(10) on a kill: even rolls for weapon 2
 constexpr int CRATE_DROP_ROLL = 10;  // R(10) of the drop itself: only 10 leaves the crate
 constexpr int BIG_KILL_SIZE = 90;    // shot down at this size: bonus 500
 constexpr int BIG_KILL_BONUS = 500;
-constexpr int MID_KILL_SIZE = 70;    // shot down at this size: bonus 300
+constexpr int MID_KILL_SIZE = 70;  // shot down at this size: bonus 300
 constexpr int MID_KILL_BONUS = 300;
 
 // Score for one hit; crates and medics score nothing.
 int score_per_hit(int kind) {
     switch (kind) {
-        case KIND_ENEMY1: return 100;
-        case KIND_ENEMY2: return 200;
-        case KIND_ENEMY3: return 300;
-        default: return 0;
+    case KIND_ENEMY1: return 100;
+    case KIND_ENEMY2: return 200;
+    case KIND_ENEMY3: return 300;
+    default: return 0;
     }
 }
 

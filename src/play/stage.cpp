@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr int MEDIC_STEP = 2;           // pixels a medic walks per play frame
-constexpr int MEDIC_RIGHT_EXIT_X = 800; // a right-walking medic leaves at x 800 or more
-constexpr int MEDIC_LEFT_EXIT_X = -50;  // a left-walking medic leaves at x -50 or less
-constexpr int GROW_PERIOD = 300;        // an enemy grows when grow_count passes this, frames
-constexpr int GROW_STEP = 20;           // pixels added to the side at each growth
-constexpr int ATTACK_SIZE = 100;        // an enemy larger than this attacks
-constexpr int DAMAGE_FLASH_FRAMES = 3;  // frames of the red full-field flash
+constexpr int MEDIC_STEP = 2;            // pixels a medic walks per play frame
+constexpr int MEDIC_RIGHT_EXIT_X = 800;  // a right-walking medic leaves at x 800 or more
+constexpr int MEDIC_LEFT_EXIT_X = -50;   // a left-walking medic leaves at x -50 or less
+constexpr int GROW_PERIOD = 300;         // an enemy grows when grow_count passes this, frames
+constexpr int GROW_STEP = 20;            // pixels added to the side at each growth
+constexpr int ATTACK_SIZE = 100;         // an enemy larger than this attacks
+constexpr int DAMAGE_FLASH_FRAMES = 3;   // frames of the red full-field flash
 constexpr int FRAMES_PER_SECOND = 60;
 constexpr int STAGE_SECONDS = 30;
 

@@ -17,9 +17,9 @@ constexpr int ENEMY1_HP = 3;
 constexpr int ENEMY2_HP = 4;
 constexpr int ENEMY3_HP = 5;
 constexpr int MEDIC_HP = 1;
-constexpr int MEDIC_RIGHT_START_X = 0;    // enters at the field's left edge, walks right
-constexpr int MEDIC_LEFT_START_X = 750;   // enters at the 800 px field's right edge, walks left
-constexpr int MEDIC_Y_SPREAD = 550;       // y = R(550): 0..550
+constexpr int MEDIC_RIGHT_START_X = 0;   // enters at the field's left edge, walks right
+constexpr int MEDIC_LEFT_START_X = 750;  // enters at the 800 px field's right edge, walks left
+constexpr int MEDIC_Y_SPREAD = 550;      // y = R(550): 0..550
 
 // Enemy intervals, frames: base + R(spread), by stage 1..3.
 constexpr int ENEMY_INTERVAL_BASE[3] = {80, 50, 10};

@@ -16,9 +16,9 @@
 namespace {
 
 // The board's fade counter runs 0, 8, 16, ... up to 4800 and stays there.
-constexpr int FADE_STEP = 8;          // per board draw
+constexpr int FADE_STEP = 8;  // per board draw
 constexpr int FADE_END = 4800;
-constexpr int ROW_FADE_SPAN = 400;    // row r shows once the counter passes (10 - r) * 400
+constexpr int ROW_FADE_SPAN = 400;  // row r shows once the counter passes (10 - r) * 400
 constexpr int BUTTON_FADE_START = 4400;
 constexpr int BUTTON_ACTIVE_FADE = 4655;  // the button is opaque and takes clicks from here
 constexpr int OPAQUE = 255;

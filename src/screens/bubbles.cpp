@@ -7,17 +7,17 @@
 
 namespace {
 
-constexpr int SPAWN_Y = 600;        // pixels: bubbles start on the bottom edge
-constexpr int SPAWN_X_MAX = 950;    // pixels: R(950), so the centre may sit on either border
-constexpr int RISE = -1;            // pixels per update
-constexpr int SHADE = 255;          // red and green of the colour
-constexpr int BLUE = 200;           // blue of the colour
-constexpr int LEAVE_ABOVE_Y = -10;  // pixels: a bubble whose y drops below this is freed
-constexpr int PEAK_POP_COUNT = 30;  // the swell turns into the fade here
-constexpr int RINGS = 7;            // filled discs per bubble, smallest first
-constexpr int RING_OPACITY = 24;    // opacity of the innermost disc at rest
-constexpr int RING_OPACITY_STEP = 3;  // each larger disc is this much fainter
-constexpr int HALO_OPACITY = 3;     // opacity of the halo at rest
+constexpr int SPAWN_Y = 600;              // pixels: bubbles start on the bottom edge
+constexpr int SPAWN_X_MAX = 950;          // pixels: R(950), so the centre may sit on either border
+constexpr int RISE = -1;                  // pixels per update
+constexpr int SHADE = 255;                // red and green of the colour
+constexpr int BLUE = 200;                 // blue of the colour
+constexpr int LEAVE_ABOVE_Y = -10;        // pixels: a bubble whose y drops below this is freed
+constexpr int PEAK_POP_COUNT = 30;        // the swell turns into the fade here
+constexpr int RINGS = 7;                  // filled discs per bubble, smallest first
+constexpr int RING_OPACITY = 24;          // opacity of the innermost disc at rest
+constexpr int RING_OPACITY_STEP = 3;      // each larger disc is this much fainter
+constexpr int HALO_OPACITY = 3;           // opacity of the halo at rest
 constexpr int BUBBLE_CHANCE_RANGE = 400;  // R(400): a bubble when the draw is 0, 200 or 400
 constexpr int BUBBLE_CHANCE_MODULO = 200;
 
@@ -76,8 +76,7 @@ void draw_bubbles() {
         const platform::Colour c = platform::colour(b.shade, b.shade, BLUE);
         // Opacities are passed unclamped; the platform clamps them to 0..255.
         for (int k = 0; k < RINGS; ++k) {
-            platform::set_blend_mode(platform::BLEND_ALPHA,
-                                     b.pop_count + RING_OPACITY - RING_OPACITY_STEP * k);
+            platform::set_blend_mode(platform::BLEND_ALPHA, b.pop_count + RING_OPACITY - RING_OPACITY_STEP * k);
             platform::draw_circle(b.x, b.y, u * (k + 2), c, 1);
         }
         platform::set_blend_mode(platform::BLEND_ALPHA, b.pop_count + HALO_OPACITY);

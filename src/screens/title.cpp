@@ -21,9 +21,9 @@ constexpr int CHOICE_TOP = 300, CHOICE_BOTTOM = 330;
 // One line of the tutorial page: a centred text, or a picture from its file.
 struct TutorialLine {
     bool picture;
-    int x;        // pictures only
-    int y;        // top of the text or the picture
-    int size;     // default font size, texts only
+    int x;     // pictures only
+    int y;     // top of the text or the picture
+    int size;  // default font size, texts only
     const char* content;
     int red, green, blue;  // texts only
 };
@@ -43,8 +43,8 @@ const TutorialLine TUTORIAL_PAGE[] = {
     {false, 0, 380, 25, "制限時間を生き残ればクリア", PINK_R, PINK_G, PINK_B},
     {true, 250, 415, 0, "img/kibako3.png", 0, 0, 0},
     {false, 0, 430, 25, "　　　←を撃つと銃のリロード数が増える", PINK_R, PINK_G, PINK_B},
-    {false, 0, 480, 20, "武器１はリロード数が無限、武器２は弾数が多い、武器３は押しっぱなしで連射", PINK_R,
-     PINK_G, PINK_B},
+    {false, 0, 480, 20, "武器１はリロード数が無限、武器２は弾数が多い、武器３は押しっぱなしで連射", PINK_R, PINK_G,
+     PINK_B},
     // Three full-width spaces, eleven ASCII spaces, one full-width space.
     {false, 0, 540, 30, "　　　           　Sキーでゲームスタート", 255, 255, 25},
 };
@@ -71,8 +71,7 @@ void title_frame() {
     if (take_screen_click()) {
         if (START_LEFT <= mouse_x && mouse_x <= START_RIGHT && CHOICE_TOP <= mouse_y && mouse_y <= CHOICE_BOTTOM)
             enter_tutorial();
-        if (RANKING_LEFT <= mouse_x && mouse_x <= RANKING_RIGHT && CHOICE_TOP <= mouse_y &&
-            mouse_y <= CHOICE_BOTTOM)
+        if (RANKING_LEFT <= mouse_x && mouse_x <= RANKING_RIGHT && CHOICE_TOP <= mouse_y && mouse_y <= CHOICE_BOTTOM)
             enter_ranking();
     }
 

@@ -39,8 +39,7 @@ constexpr Option OPTIONS[] = {
     {"--verify", "FILE", [](Reading& r, const char* file) { r.line.verify_file = file; },
      "play a recorded run with no window and say whether it still holds"},
     {"--help", nullptr, [](Reading& r, const char*) { r.ending = Ending::HELP; }, "show this help and exit"},
-    {"--version", nullptr, [](Reading& r, const char*) { r.ending = Ending::VERSION; },
-     "show the version and exit"},
+    {"--version", nullptr, [](Reading& r, const char*) { r.ending = Ending::VERSION; }, "show the version and exit"},
 };
 
 std::string usage_line() {

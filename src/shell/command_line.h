@@ -12,9 +12,9 @@
 #include <string>
 
 struct CommandLine {
-    bool run = true;         // false: end the program at once with `status`
+    bool run = true;  // false: end the program at once with `status`
     int status = 0;
-    std::string to_stdout;   // what to print before running or ending
+    std::string to_stdout;  // what to print before running or ending
     std::string to_stderr;
     // The player's choices for this run, for platform::set_player_choices:
     // platform::CHOICE_REMEMBERED leaves it to the remembered settings.

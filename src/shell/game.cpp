@@ -15,15 +15,15 @@
 
 namespace {
 
-constexpr int SCREEN_W = 950;         // client area, pixels
+constexpr int SCREEN_W = 950;  // client area, pixels
 constexpr int SCREEN_H = 600;
-constexpr int COLOUR_DEPTH = 32;      // bits
-constexpr int REFRESH_RATE = 60;      // frames per second; full screen only
-constexpr int ENEMY_TIMER_BASE = 100;   // first enemy in play frame 100..200
+constexpr int COLOUR_DEPTH = 32;       // bits
+constexpr int REFRESH_RATE = 60;       // frames per second; full screen only
+constexpr int ENEMY_TIMER_BASE = 100;  // first enemy in play frame 100..200
 constexpr int ENEMY_TIMER_SPREAD = 100;
-constexpr int MEDIC_TIMER_BASE = 500;   // first medic in play frame 500..1000
+constexpr int MEDIC_TIMER_BASE = 500;  // first medic in play frame 500..1000
 constexpr int MEDIC_TIMER_SPREAD = 500;
-constexpr int SOUND_BUFFERS = 3;      // up to three plays of one sound overlap
+constexpr int SOUND_BUFFERS = 3;  // up to three plays of one sound overlap
 constexpr int SOUND_NO_OPTION = -1;
 
 constexpr const char* RANKING_PATH = "ranking/ranking.txt";
@@ -34,9 +34,8 @@ struct PictureFile {
     const char* path;
 };
 constexpr PictureFile PICTURES[] = {
-    {KIND_ENEMY1, "img/teki1.png"},     {KIND_ENEMY2, "img/teki2.png"},
-    {KIND_ENEMY3, "img/teki3.png"},     {KIND_CRATE_W2, "img/kibako2.png"},
-    {KIND_CRATE_W3, "img/kibako3.png"}, {KIND_MEDIC_RIGHT, "img/gunni.png"},
+    {KIND_ENEMY1, "img/teki1.png"},     {KIND_ENEMY2, "img/teki2.png"},     {KIND_ENEMY3, "img/teki3.png"},
+    {KIND_CRATE_W2, "img/kibako2.png"}, {KIND_CRATE_W3, "img/kibako3.png"}, {KIND_MEDIC_RIGHT, "img/gunni.png"},
     {KIND_MEDIC_LEFT, "img/gunni.png"},
 };
 
@@ -99,7 +98,7 @@ int open_window() {
 int start_up() {
     if (open_window() != 0) return -1;
     set_first_values();
-    load_ranking();  // a missing file ends the game here with status 1
+    load_ranking();                           // a missing file ends the game here with status 1
     game.high_score = game.ranking[0].score;  // kept for the whole session
     load_pictures();
     load_sounds();

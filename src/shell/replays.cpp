@@ -47,9 +47,7 @@ bool reproduced(const platform::ReplayOutcome& outcome) {
 
 }  // namespace
 
-void start_run_tape() {
-    platform::begin_run_tape(state_image(), format_ranking(game.ranking), game.ranking_path);
-}
+void start_run_tape() { platform::begin_run_tape(state_image(), format_ranking(game.ranking), game.ranking_path); }
 
 void note_tape_frame() {
     if (platform::end_tape_frame() != 0) platform::note_state_checksum(state_checksum());

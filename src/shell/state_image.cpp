@@ -43,7 +43,8 @@ struct Reader {
     void operator()(std::int32_t& value) {
         if (!take(4)) return;
         std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
         value = static_cast<std::int32_t>(v);
         at += 4;
     }
@@ -132,9 +133,9 @@ bool plausible(const GameState& g) {
     if (g.click_latch > 1 || g.entry_pending > 1) return false;
     if (g.ranking_fade < 0 || g.ranking_fade > FADE_END) return false;
     if (!has_zero_byte(g.name_buffer, sizeof g.name_buffer)) return false;
-    for (std::int32_t counter : {g.life, g.score, g.ammo[0], g.ammo[1], g.ammo[2], g.reloads_left[0],
-                                 g.reloads_left[1], g.autofire_count, g.enemy_timer, g.medic_timer, g.stage_frames,
-                                 g.damage_flash, g.notice_w2, g.notice_w3, g.notice_life, g.clear_delay})
+    for (std::int32_t counter : {g.life, g.score, g.ammo[0], g.ammo[1], g.ammo[2], g.reloads_left[0], g.reloads_left[1],
+                                 g.autofire_count, g.enemy_timer, g.medic_timer, g.stage_frames, g.damage_flash,
+                                 g.notice_w2, g.notice_w3, g.notice_life, g.clear_delay})
         if (!small(counter)) return false;
     for (const Target& t : g.targets)
         if (!known_kind(t.kind) || t.hp < 0 || !small(t.hp) || !small(t.x) || !small(t.y) || !small(t.size) ||

@@ -31,11 +31,11 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include "frame_rules.h"
 #include "platform/scripted/scripted.h"
 #include "ranking/ranking_table.h"
 #include "shell/game.h"
 #include "shell/game_state.h"
-#include "frame_rules.h"
 #include "test_support.h"
 
 namespace {
@@ -84,8 +84,8 @@ void write_first_ranking() {
 // Names a player may type: plain, with spaces, full-width spaces only, empty,
 // too long, half-width kana, NEC row characters.
 const char* const NAMES[] = {
-    "ABC",        "AB CD",   "",           "　",         "　　　　　　", "　A",      "ななしさん",
-    "あいうえおかきくけこ", "ｱｲｳｴｵｶｷｸｹｺｻｼｽ", "①②③", "x",     " lead",      "1234567890123", "-5",
+    "ABC",           "AB CD", "",  "　",    "　　　　　　",  "　A", "ななしさん", "あいうえおかきくけこ",
+    "ｱｲｳｴｵｶｷｸｹｺｻｼｽ", "①②③",   "x", " lead", "1234567890123", "-5",
 };
 
 struct Counts {
@@ -119,7 +119,7 @@ public:
         ++scene_frames_;
         scripted::advance_clock(roll(0, 2) == 0 ? 17 : 16);
         if (roll(0, 99) == 0) scripted::set_sound_playing(roll(0, SOUNDS - 1), false);  // a sound ends
-        if (roll(0, 3) == 0) scripted::set_mouse(roll(-20, 969), roll(-20, 619));         // wander, even outside
+        if (roll(0, 3) == 0) scripted::set_mouse(roll(-20, 969), roll(-20, 619));       // wander, even outside
         scripted::set_key(platform::KEY_S, false);
         scripted::set_key(platform::KEY_A, false);
         if (roll(0, 2000) == 0) scripted::set_key(roll(0, 1) ? platform::KEY_A : platform::KEY_S, true);
@@ -127,8 +127,10 @@ public:
         switch (scene_) {
         case SCENE_TITLE:
             if (scene_frames_ > wait_) {
-                if (roll(0, 5) == 0) scripted::set_mouse(597, 315);  // "ランキング"
-                else scripted::set_mouse(360, 315);                  // "スタート"
+                if (roll(0, 5) == 0)
+                    scripted::set_mouse(597, 315);  // "ランキング"
+                else
+                    scripted::set_mouse(360, 315);  // "スタート"
             }
             click_now_and_then(8);
             break;
@@ -278,13 +280,14 @@ TEST_F(Soak, RandomPlayKeepsEveryInvariantAndFlatMemory) {
     }
     const long memory_at_end = memory_kib();
 
-    std::printf("soak: %ld frames in %ld sessions, %ld runs, %ld name entries (%ld closed mid-entry)\n",
-                counts.frames, counts.sessions, counts.runs, counts.name_entries, counts.closes_in_entry);
-    std::printf("soak: frames per scene: title %ld, tutorial %ld, play %ld, game over %ld, clear %ld, "
-                "ranking %ld, intro %ld\n",
-                counts.scene_frames[SCENE_TITLE], counts.scene_frames[SCENE_TUTORIAL], counts.scene_frames[SCENE_PLAY],
-                counts.scene_frames[SCENE_GAME_OVER], counts.scene_frames[SCENE_STAGE_CLEAR],
-                counts.scene_frames[SCENE_RANKING], counts.scene_frames[SCENE_STAGE_INTRO]);
+    std::printf("soak: %ld frames in %ld sessions, %ld runs, %ld name entries (%ld closed mid-entry)\n", counts.frames,
+                counts.sessions, counts.runs, counts.name_entries, counts.closes_in_entry);
+    std::printf(
+        "soak: frames per scene: title %ld, tutorial %ld, play %ld, game over %ld, clear %ld, "
+        "ranking %ld, intro %ld\n",
+        counts.scene_frames[SCENE_TITLE], counts.scene_frames[SCENE_TUTORIAL], counts.scene_frames[SCENE_PLAY],
+        counts.scene_frames[SCENE_GAME_OVER], counts.scene_frames[SCENE_STAGE_CLEAR],
+        counts.scene_frames[SCENE_RANKING], counts.scene_frames[SCENE_STAGE_INTRO]);
     std::printf("soak: %s at each tenth of the run (KiB):%s\n", MEMORY_MEASURE, memory_samples.c_str());
     std::printf("soak: resident memory at the end %ld KiB\n", resident_kib());
 

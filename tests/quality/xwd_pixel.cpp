@@ -65,8 +65,10 @@ unsigned colour_at(const Dump& dump, std::uint32_t x, std::uint32_t y) {
     std::uint32_t pixel = 0;
     for (std::size_t i = 0; i < bytes_per_pixel; ++i) {
         std::uint32_t byte = dump.bytes[at + i];
-        if (dump.byte_order == 0) pixel |= byte << (8 * i);
-        else pixel = pixel << 8 | byte;
+        if (dump.byte_order == 0)
+            pixel |= byte << (8 * i);
+        else
+            pixel = pixel << 8 | byte;
     }
     return channel(pixel, dump.masks[0]) << 16 | channel(pixel, dump.masks[1]) << 8 | channel(pixel, dump.masks[2]);
 }

@@ -36,9 +36,9 @@ namespace {
 constexpr int FIELD_W = 800, FIELD_H = 550;  // the field above the weapon bar
 constexpr int CELL = 10;
 constexpr int CELLS_X = FIELD_W / CELL, CELLS_Y = FIELD_H / CELL;
-constexpr int DIFFERENT = 60;   // sum of channel differences that is not background
-constexpr int CELL_ON = 12;     // differing pixels that make a cell part of a thing
-constexpr int FLASH_CELLS = 150;  // a thing this big is the damage flash over the field
+constexpr int DIFFERENT = 60;              // sum of channel differences that is not background
+constexpr int CELL_ON = 12;                // differing pixels that make a cell part of a thing
+constexpr int FLASH_CELLS = 150;           // a thing this big is the damage flash over the field
 constexpr int PARK_X = 400, PARK_Y = 590;  // the pointer between shots: its crosshair leaves the field
 
 using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
@@ -55,9 +55,7 @@ XImage* picture = nullptr;
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-double now_s() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 void grab() {
     if (picture != nullptr) XDestroyImage(picture);
@@ -130,8 +128,8 @@ std::vector<Thing> things() {
         for (int x = 0; x < FIELD_W; ++x) {
             const unsigned c = pixel(x, y);
             const unsigned char* b = &background[(std::size_t(y) * 800 + x) * 3];
-            const int diff = std::abs(int(c >> 16) - b[0]) + std::abs(int((c >> 8) & 0xFF) - b[1]) +
-                             std::abs(int(c & 0xFF) - b[2]);
+            const int diff =
+                std::abs(int(c >> 16) - b[0]) + std::abs(int((c >> 8) & 0xFF) - b[1]) + std::abs(int(c & 0xFF) - b[2]);
             if (diff > DIFFERENT) on[(y / CELL) * CELLS_X + x / CELL] += 1;
         }
     std::vector<Thing> found;
@@ -303,7 +301,8 @@ int main(int argc, char** argv) {
     window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
     std::ifstream bg(argv[2], std::ios::binary);
     background.assign(std::istreambuf_iterator<char>(bg), std::istreambuf_iterator<char>());
-    if (fake_motion == nullptr || fake_button == nullptr || fake_key == nullptr || background.size() != 800u * 600u * 3u) {
+    if (fake_motion == nullptr || fake_button == nullptr || fake_key == nullptr ||
+        background.size() != 800u * 600u * 3u) {
         dlclose(xtest);
         return 2;
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const PICTURES[] = {"img/teki1.png", "img/teki2.png",  "img/teki3.png", "img/kibako2.png",
+const char* const PICTURES[] = {"img/teki1.png",   "img/teki2.png", "img/teki3.png", "img/kibako2.png",
                                 "img/kibako3.png", "img/gunni.png", "img/gunni.png", "img/bg.png"};
 const char* const SOUNDS[] = {"sound/shot_1.mp3", "sound/title1.mp3",   "sound/gamestart.mp3", "sound/bgm12.mp3",
                               "sound/bgm3.mp3",   "sound/gameover.mp3", "sound/ranking.mp3",   "sound/jikidamage.mp3"};
@@ -88,11 +88,13 @@ TEST(SdlBenchmark, DISABLED_FrameRateOfAStageLikeFrame) {
             platform::draw_image_stretched(target * 70, 100, target * 70 + size, 100 + size, enemy, 1);
         }
         platform::draw_rect(800, 0, 950, 600, platform::colour(255, 255, 255), 1);
-        for (int box = 0; box < 3; ++box) platform::draw_rect(box * 265, 550, box * 265 + 264, 639, platform::colour(255, 255, 255), 1);
+        for (int box = 0; box < 3; ++box)
+            platform::draw_rect(box * 265, 550, box * 265 + 264, 639, platform::colour(255, 255, 255), 1);
         for (int bubble = 0; bubble < 5; ++bubble) {
             for (int ring = 0; ring < 7; ++ring) {
                 platform::set_blend_mode(platform::BLEND_ALPHA, 24 - 3 * ring);
-                platform::draw_circle(100 + bubble * 150, 400 - frame % 400, 4 * (ring + 2), platform::colour(255, 255, 200), 1);
+                platform::draw_circle(100 + bubble * 150, 400 - frame % 400, 4 * (ring + 2),
+                                      platform::colour(255, 255, 200), 1);
             }
             platform::set_blend_mode(platform::BLEND_ALPHA, 3);
             platform::draw_circle(100 + bubble * 150, 400 - frame % 400, 64, platform::colour(255, 255, 200), 1);

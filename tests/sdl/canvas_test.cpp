@@ -80,7 +80,8 @@ TEST(CanvasBlend, TextInkOfEveryCoverageAndOpacityBlendsExactly) {
     ink.height = 1;
     for (int x = 0; x < WIDTH; ++x) ink.coverage.push_back(static_cast<std::uint8_t>(x * 7 % 256));
     std::uint32_t background[WIDTH + 4];
-    for (int x = 0; x < WIDTH + 4; ++x) background[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 0x010305 % 0xFFFFFF);
+    for (int x = 0; x < WIDTH + 4; ++x)
+        background[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 0x010305 % 0xFFFFFF);
     for (std::uint32_t alpha = 1; alpha <= 255; ++alpha) {
         const std::uint32_t rgb = 0x123456u * alpha & 0xFFFFFF;
         std::copy(background, background + WIDTH + 4, canvas.pixels());
@@ -114,8 +115,8 @@ std::string rows_of(Canvas& canvas, const std::map<std::uint32_t, char>& letters
 TEST(CanvasClear, PixelsADrawLeavesUncoveredShowTheClearColour) {
     constexpr std::uint32_t RED = 0xFF0000, BLUE = 0x0000FF;
     const std::uint32_t half = blended(0xFF000000u | RED, 0xFFFFFF, 128);
-    const std::map<std::uint32_t, char> letters = {{0xFF000000u | RED, 'r'}, {0xFF000000u | BLUE, 'b'}, {half, 'h'},
-                                                   {0xFF00FF00u, 'g'}, {0xFF000000u, 'k'}};
+    const std::map<std::uint32_t, char> letters = {
+        {0xFF000000u | RED, 'r'}, {0xFF000000u | BLUE, 'b'}, {half, 'h'}, {0xFF00FF00u, 'g'}, {0xFF000000u, 'k'}};
     Canvas canvas;
     canvas.resize(10, 2);
     sdl_backend::Image picture;
@@ -125,16 +126,18 @@ TEST(CanvasClear, PixelsADrawLeavesUncoveredShowTheClearColour) {
     picture.opaque = true;
 
     canvas.clear(RED);
-    canvas.image(picture, 3, 0, 7, 1, true, 255);        // an opaque picture over part of row 0
-    canvas.image(picture, 9, 1, 5, 2, true, 255);        // mirrored, over part of row 1
-    EXPECT_EQ(rows_of(canvas, letters), "rrrbggkrrr\n"
-                                        "rrrrrkggbr\n");
+    canvas.image(picture, 3, 0, 7, 1, true, 255);  // an opaque picture over part of row 0
+    canvas.image(picture, 9, 1, 5, 2, true, 255);  // mirrored, over part of row 1
+    EXPECT_EQ(rows_of(canvas, letters),
+              "rrrbggkrrr\n"
+              "rrrrrkggbr\n");
 
     canvas.clear(RED);
-    canvas.fill(2, 0, 8, 1, BLUE, 255);                  // an opaque fill covers part of row 0
-    canvas.fill(0, 1, 5, 2, 0xFFFFFF, 128);              // a blend over the still pending row 1
-    EXPECT_EQ(rows_of(canvas, letters), "rrbbbbbbrr\n"
-                                        "hhhhhrrrrr\n");
+    canvas.fill(2, 0, 8, 1, BLUE, 255);      // an opaque fill covers part of row 0
+    canvas.fill(0, 1, 5, 2, 0xFFFFFF, 128);  // a blend over the still pending row 1
+    EXPECT_EQ(rows_of(canvas, letters),
+              "rrbbbbbbrr\n"
+              "hhhhhrrrrr\n");
 }
 
 // The same draws on the canvas and, pixel by pixel, on a plain array: rows
@@ -154,15 +157,14 @@ TEST(CanvasClear, RowsOfOneColourMatchDrawingEveryPixel) {
         std::uint32_t rgb, alpha;
     };
     const Draw draws[] = {
-        {0, 0, W, H, 0x804020, 255},    // a clear-like full fill
-        {0, 1, W, 6, 0xFFFFFF, 255},    // opaque across the width
-        {0, 2, W, 5, 0x000000, 250},    // blended across the width
-        {0, 3, W, 6, 0x102030, 47},     // overlapping strips
-        {0, 4, W, 5, 0x102030, 31},
-        {3, 4, 8, 6, 0x00FF00, 128},    // part of rows 4 and 5: they are written out
-        {0, 4, W, 5, 0xFF0000, 77},     // across a row written out before
-        {0, 5, W, 6, 0x0000FF, 255},    // opaque across it: one colour again
-        {0, 6, W, 99, 0x123456, 200},   // cut at the bottom
+        {0, 0, W, H, 0x804020, 255},                                // a clear-like full fill
+        {0, 1, W, 6, 0xFFFFFF, 255},                                // opaque across the width
+        {0, 2, W, 5, 0x000000, 250},                                // blended across the width
+        {0, 3, W, 6, 0x102030, 47},                                 // overlapping strips
+        {0, 4, W, 5, 0x102030, 31},   {3, 4, 8, 6, 0x00FF00, 128},  // part of rows 4 and 5: they are written out
+        {0, 4, W, 5, 0xFF0000, 77},                                 // across a row written out before
+        {0, 5, W, 6, 0x0000FF, 255},                                // opaque across it: one colour again
+        {0, 6, W, 99, 0x123456, 200},                               // cut at the bottom
     };
     canvas.clear(0x804020);
     for (int y = 0; y < H; ++y)

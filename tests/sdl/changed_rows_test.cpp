@@ -113,11 +113,11 @@ TEST(ChangedRows, AWindowUpdatedFromTheChangedRowsAloneShowsEveryFrame) {
             const std::uint8_t alpha = pick(2) == 0 ? 255 : 100;
             for (Canvas* canvas : {&shown, &reference}) {
                 switch (kind) {
-                    case 0: canvas->fill(x, y, x + 8, y + 3, colour, alpha); break;
-                    case 1: canvas->fill(0, y, W, y + 2, colour, alpha); break;
-                    case 2: canvas->disc(x, y, 3, false, colour, alpha); break;
-                    case 3: canvas->image(picture, x, y, x + 6, y + 5, false, alpha); break;
-                    default: canvas->mask(ink, x, y, colour, alpha); break;
+                case 0: canvas->fill(x, y, x + 8, y + 3, colour, alpha); break;
+                case 1: canvas->fill(0, y, W, y + 2, colour, alpha); break;
+                case 2: canvas->disc(x, y, 3, false, colour, alpha); break;
+                case 3: canvas->image(picture, x, y, x + 6, y + 5, false, alpha); break;
+                default: canvas->mask(ink, x, y, colour, alpha); break;
                 }
             }
         }

@@ -28,13 +28,13 @@ TEST_F(PictureDrawing, RectanglesCoverX1UpToX2InEitherCornerOrderClippedFilledOr
         int x1, y1, x2, y2, fill;
     };
     const Case cases[] = {
-        {10, 20, 15, 23, 1},   {15, 23, 10, 20, 1},  // corners in either order: the same pixels
-        {15, 20, 10, 23, 1},   {10, 20, 10, 40, 1},  // mixed order; x1 == x2 draws nothing
-        {-5, -5, 3, 2, 1},     {940, 590, 1000, 700, 1},  // clipped at the picture's edges
+        {10, 20, 15, 23, 1},   {15, 23, 10, 20, 1},                      // corners in either order: the same pixels
+        {15, 20, 10, 23, 1},   {10, 20, 10, 40, 1},                      // mixed order; x1 == x2 draws nothing
+        {-5, -5, 3, 2, 1},     {940, 590, 1000, 700, 1},                 // clipped at the picture's edges
         {0, 550, 264, 639, 1}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 1},  // far off: no overflow
-        {10, 20, 15, 23, 0},   {23, 30, 10, 20, 0},  // outline: the border pixels of the same area
-        {10, 10, 11, 15, 0},   {10, 10, 15, 12, 0},  // one pixel wide; two rows high
-        {-5, -5, 3, 2, 0},     {940, 590, 1000, 700, 0},  // outline partly off the picture
+        {10, 20, 15, 23, 0},   {23, 30, 10, 20, 0},                      // outline: the border pixels of the same area
+        {10, 10, 11, 15, 0},   {10, 10, 15, 12, 0},                      // one pixel wide; two rows high
+        {-5, -5, 3, 2, 0},     {940, 590, 1000, 700, 0},                 // outline partly off the picture
     };
     for (const Case& c : cases) {
         platform::clear_screen();
@@ -69,9 +69,8 @@ TEST_F(PictureDrawing, BlendModeClampsItsOpacityAndStaysInForceForEveryKindOfDra
         std::uint32_t expected;  // red at that opacity over blue
     };
     const Case cases[] = {
-        {platform::BLEND_ALPHA, 128, 0x80007F}, {platform::BLEND_ALPHA, 255, RED},
-        {platform::BLEND_ALPHA, 300, RED},      {platform::BLEND_ALPHA, 0, BLUE},
-        {platform::BLEND_ALPHA, -5, BLUE},      {platform::BLEND_NONE, 128, RED},
+        {platform::BLEND_ALPHA, 128, 0x80007F}, {platform::BLEND_ALPHA, 255, RED}, {platform::BLEND_ALPHA, 300, RED},
+        {platform::BLEND_ALPHA, 0, BLUE},       {platform::BLEND_ALPHA, -5, BLUE}, {platform::BLEND_NONE, 128, RED},
     };
     for (const Case& c : cases) {
         platform::set_blend_mode(platform::BLEND_NONE, 255);
@@ -98,11 +97,9 @@ TEST_F(PictureDrawing, DiscsCoverExactlyThePixelsWhoseCentreLiesWithinTheRadius)
         int cx, cy, radius;
     };
     const Case cases[] = {
-        {475, 300, 0}, {475, 300, 1}, {475, 300, 2}, {475, 300, 3}, {475, 300, 4}, {475, 300, 7},
-        {475, 300, 16}, {475, 300, 64},
-        {0, 300, 16}, {949, 0, 24},  // half and a quarter off the picture
-        {475, 300, 300},
-        {475, 300, 2000}, {475, 300, INT_MAX},  // beyond the kept row tables; no overflow
+        {475, 300, 0},   {475, 300, 1},    {475, 300, 2},       {475, 300, 3}, {475, 300, 4}, {475, 300, 7},
+        {475, 300, 16},  {475, 300, 64},   {0, 300, 16},        {949, 0, 24},  // half and a quarter off the picture
+        {475, 300, 300}, {475, 300, 2000}, {475, 300, INT_MAX},  // beyond the kept row tables; no overflow
     };
     for (int fill = 1; fill >= 0; --fill) {
         for (const Case& c : cases) {
@@ -113,7 +110,8 @@ TEST_F(PictureDrawing, DiscsCoverExactlyThePixelsWhoseCentreLiesWithinTheRadius)
             };
             auto inside = [&](int x, int y) {
                 if (!in_disc(x, y)) return false;
-                return fill != 0 || !in_disc(x - 1, y) || !in_disc(x + 1, y) || !in_disc(x, y - 1) || !in_disc(x, y + 1);
+                return fill != 0 || !in_disc(x - 1, y) || !in_disc(x + 1, y) || !in_disc(x, y - 1) ||
+                       !in_disc(x, y + 1);
             };
             expect_picture(pixels(), inside, GREEN, BLACK,
                            "circle at " + std::to_string(c.cx) + "," + std::to_string(c.cy) + " radius " +
@@ -122,7 +120,8 @@ TEST_F(PictureDrawing, DiscsCoverExactlyThePixelsWhoseCentreLiesWithinTheRadius)
     }
     platform::clear_screen();
     platform::draw_circle(475, 300, -1, platform::colour(0, 255, 0), 1);
-    expect_picture(pixels(), [](int, int) { return false; }, GREEN, BLACK, "negative radius");
+    expect_picture(
+        pixels(), [](int, int) { return false; }, GREEN, BLACK, "negative radius");
 }
 
 // A 2 by 2 PNG: red, green / blue, and one fully transparent pixel.
@@ -142,7 +141,8 @@ std::string write_png(const std::string& folder, const char* name, int width) {
 
 // What the 2 by 2 picture shows at (x, y) when drawn over `area`, stretched
 // (each picture pixel a block), or the background where it is transparent.
-std::uint32_t expected_at(int x, int y, int left, int top, int block_width, int block_height, std::uint32_t background) {
+std::uint32_t expected_at(int x, int y, int left, int top, int block_width, int block_height,
+                          std::uint32_t background) {
     const int column = (x - left) / block_width;
     const int row = (y - top) / block_height;
     if (row == 0) return column == 0 ? RED : GREEN;
@@ -178,7 +178,8 @@ TEST_F(PictureDrawing, TheHandleMinusOneAndUnloadablePicturesDrawNothing) {
     platform::draw_image_stretched(0, 0, 950, 600, platform::NO_HANDLE, 1);
     platform::draw_image_stretched(0, 0, 950, 600, 12345, 1);
     platform::draw_image_file(0, 0, (folder + "/missing.png").c_str(), 1);
-    expect_picture(pixels(), [](int, int) { return false; }, 0, BLACK, "nothing drawn");
+    expect_picture(
+        pixels(), [](int, int) { return false; }, 0, BLACK, "nothing drawn");
 }
 
 TEST_F(PictureDrawing, APictureFileDrawnEveryFrameFollowsChangesToTheFile) {

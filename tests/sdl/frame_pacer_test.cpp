@@ -51,7 +51,8 @@ TEST(FramePacer, Keeps60FramesASecondWithoutDriftWhateverTheDisplayDoes) {
         EXPECT_EQ(ends[1800] - ends[0], 30 * NS) << display.name;
         // Every frame ends on its own deadline: no error adds up.
         for (int frame = 1; frame <= 1800; ++frame) {
-            ASSERT_EQ(ends[frame] - ends[0], static_cast<std::uint64_t>(frame) * NS / 60) << display.name << " frame " << frame;
+            ASSERT_EQ(ends[frame] - ends[0], static_cast<std::uint64_t>(frame) * NS / 60)
+                << display.name << " frame " << frame;
         }
     }
 }
@@ -76,7 +77,8 @@ TEST(FramePacer, WithVsyncKeptA60HzBlankPacesAloneAndAnEarlyPresentIsHeldBack) {
         ASSERT_LE(next_frame_deadline(pacer, now), now) << "frame " << frame;
     }
     // A present that stops waiting (an occluded window) is still held to 60 a second.
-    const std::vector<std::uint64_t> ends = run_frames(sdl_backend::make_pacer(NS, 60, 0.5), Display{"at once", 0}, 600, 0);
+    const std::vector<std::uint64_t> ends =
+        run_frames(sdl_backend::make_pacer(NS, 60, 0.5), Display{"at once", 0}, 600, 0);
     EXPECT_NEAR(static_cast<double>(ends[600] - ends[0]) / NS, 10.0, 1.0 / 60);
 }
 

@@ -35,7 +35,8 @@ TEST(Mp3Decode, GivesTheWholeSoundInTheMixersFormatWithoutEncoderPadding) {
     EXPECT_NEAR(static_cast<double>(frames), 13230.0, 40.0);
     const Sint16* samples = reinterpret_cast<const Sint16*>(pcm.data());
     int loudest = 0;
-    for (std::size_t i = 0; i < pcm.size() / 2; ++i) loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
+    for (std::size_t i = 0; i < pcm.size() / 2; ++i)
+        loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
     EXPECT_GT(loudest, 4000) << "the tone, not silence";
 }
 

@@ -44,7 +44,8 @@ TEST(PictureScaler, EveryPixelShowsTheSourcePixelUnderItsCentre) {
         int wrong = 0;
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const std::uint32_t want = from[static_cast<std::size_t>(nearest(y, c.height, sh)) * sw + nearest(x, width, sw)];
+                const std::uint32_t want =
+                    from[static_cast<std::size_t>(nearest(y, c.height, sh)) * sw + nearest(x, width, sw)];
                 if (window[static_cast<std::size_t>(y) * pitch + x] != want) ++wrong;
             }
             if (window[static_cast<std::size_t>(y) * pitch + width] != 0) ++wrong;  // past the area: untouched

@@ -76,7 +76,8 @@ TEST(PictureView, PictureAreasMapBackToWindowPoints) {
     EXPECT_EQ(whole.width, 1710);
     EXPECT_EQ(whole.height, 1080);
     view = sdl_backend::fit_picture(1900, 1200, W, H);
-    sdl_backend::WindowArea field = sdl_backend::picture_to_window_area(view, 950, 600, 1900, 1200, W, H, 100, 50, 200, 16);
+    sdl_backend::WindowArea field =
+        sdl_backend::picture_to_window_area(view, 950, 600, 1900, 1200, W, H, 100, 50, 200, 16);
     EXPECT_EQ(field.x, 100);
     EXPECT_EQ(field.y, 50);
     EXPECT_EQ(field.width, 200);

@@ -27,13 +27,16 @@ TEST(Sjis, GameTextsConvertBothWaysByteForByte) {
         const char* utf8;
     };
     const Case cases[] = {
-        {"　", "\x81\x40", u8"\u3000"},                   // full-width space
+        {"　", "\x81\x40", u8"\u3000"},  // full-width space
         {"×", "\x81\x7E", u8"\u00D7"},
         {"∞", "\x81\x87", u8"\u221E"},
         {"ー", "\x81\x5B", u8"\u30FC"},
-        {"\\", "\x5C", u8"\\"},                           // a backslash, not a yen sign
+        {"\\", "\x5C", u8"\\"},  // a backslash, not a yen sign
         {"ななしさん", "\x82\xC8\x82\xC8\x82\xB5\x82\xB3\x82\xF1", u8"ななしさん"},
-        {"武器1×∞ 弾:%d", "\x95\x90\x8A\xED" "1\x81\x7E\x81\x87 \x92\x65:%d", u8"武器1×∞ 弾:%d"},
+        {"武器1×∞ 弾:%d",
+         "\x95\x90\x8A\xED"
+         "1\x81\x7E\x81\x87 \x92\x65:%d",
+         u8"武器1×∞ 弾:%d"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(std::string(c.sjis), std::string(c.bytes));
@@ -49,11 +52,13 @@ TEST(Sjis, BytesWithoutACharacterAreReportedNeverSkipped) {
         const char* shown;             // what a draw shows
     };
     const Case cases[] = {
-        {"A\x80" "B", u8"A", u8"A\uFFFDB"},
+        {"A\x80"
+         "B",
+         u8"A", u8"A\uFFFDB"},
         {"\xA0", u8"", u8"\uFFFD"},
-        {"\x85\x40Z", u8"", u8"\uFFFDZ"},      // a pair in an unassigned row
-        {"\x81 Q", u8"", u8"\uFFFD Q"},       // a lead byte before a byte that cannot follow it
-        {"AB\x81", u8"AB", u8"AB\uFFFD"},      // a lead byte cut off at the end
+        {"\x85\x40Z", u8"", u8"\uFFFDZ"},  // a pair in an unassigned row
+        {"\x81 Q", u8"", u8"\uFFFD Q"},    // a lead byte before a byte that cannot follow it
+        {"AB\x81", u8"AB", u8"AB\uFFFD"},  // a lead byte cut off at the end
     };
     for (const Case& c : cases) {
         std::string text(c.sjis), utf8;
@@ -74,10 +79,9 @@ TEST(Sjis, CharacterLengthIsItsShiftJisByteCount) {
         std::size_t utf8_bytes;
     };
     const Case cases[] = {
-        {u8"A", 1, 1},        {u8"\uFF71", 1, 3},   // half-width katakana: one byte
-        {u8"名", 2, 3},       {u8"\u3000", 2, 3},
-        {u8"\U0001F600", -1, 4},                    // emoji: no Shift-JIS form
-        {"\x80", -1, 1},      {"\xE5\x90", -1, 1},  // malformed UTF-8
+        {u8"A", 1, 1},   {u8"\uFF71", 1, 3},                            // half-width katakana: one byte
+        {u8"名", 2, 3},  {u8"\u3000", 2, 3},  {u8"\U0001F600", -1, 4},  // emoji: no Shift-JIS form
+        {"\x80", -1, 1}, {"\xE5\x90", -1, 1},                           // malformed UTF-8
         {"", 0, 0},
     };
     for (const Case& c : cases) {
@@ -97,8 +101,8 @@ TEST(Sjis, TypedTextIsTakenWholeCharactersWithinTheByteLimit) {
     };
     const Case cases[] = {
         {"", u8"あいうえおか", true, "あいうえおか"},     // six full-width: 12 bytes
-        {"あいうえおか", u8"き", false, "あいうえおか"},   // a seventh is refused whole
-        {"", u8"あいうえおかき", false, "あいうえおか"},   // also within one commit
+        {"あいうえおか", u8"き", false, "あいうえおか"},  // a seventh is refused whole
+        {"", u8"あいうえおかき", false, "あいうえおか"},  // also within one commit
         {"ABCDEFGHIJK", u8"L", true, "ABCDEFGHIJKL"},     // ASCII after 11 bytes fits
         {"ABCDEFGHIJK", u8"名", false, "ABCDEFGHIJK"},    // full-width after 11 does not
         {"AB", u8"\U0001F600", false, "AB"},              // emoji: Shift-JIS has none

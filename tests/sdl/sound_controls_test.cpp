@@ -70,11 +70,10 @@ TEST_F(SoundControls, MinusAndPlusStepTheVolumeInTenStepsWithinItsRange) {
         int volume_steps;  // expected afterwards
     };
     const Step steps[] = {
-        {SDLK_PLUS, KMOD_NONE, 10},     // already at the top
-        {SDLK_MINUS, KMOD_NONE, 9},    {SDLK_KP_MINUS, KMOD_NONE, 8}, {SDLK_MINUS, KMOD_NONE, 7},
-        {SDLK_EQUALS, KMOD_NONE, 8},   // + without Shift
-        {SDLK_KP_PLUS, KMOD_NONE, 9},
-        {SDLK_MINUS, KMOD_CTRL, 9},    // left to the desktop
+        {SDLK_PLUS, KMOD_NONE, 10},  // already at the top
+        {SDLK_MINUS, KMOD_NONE, 9},   {SDLK_KP_MINUS, KMOD_NONE, 8},
+        {SDLK_MINUS, KMOD_NONE, 7},   {SDLK_EQUALS, KMOD_NONE, 8},  // + without Shift
+        {SDLK_KP_PLUS, KMOD_NONE, 9}, {SDLK_MINUS, KMOD_CTRL, 9},   // left to the desktop
     };
     for (const Step& step : steps) {
         press(step.key, step.mod);

@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <string>
 
+#include "backend_fixture.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_diagnostics.h"
-#include "backend_fixture.h"
 
 namespace {
 
-const char* const NAMES[10] = {"ななしさん", "たろう", "ＡＫＩＲＡ", "はなこ", "ヴァルン",
-                               "mika", "山田太郎", "　すずき", "ケン", "ななしさん"};
+const char* const NAMES[10] = {"ななしさん", "たろう",   "ＡＫＩＲＡ", "はなこ", "ヴァルン",
+                               "mika",       "山田太郎", "　すずき",   "ケン",   "ななしさん"};
 
 // One frame of the ranking board: three fonts made, heading, ten rows of five
 // texts each with the two widths that right-align them, the button, fonts
@@ -74,10 +74,11 @@ using TextBench = backend_test::Backend;
 TEST_F(TextBench, DISABLED_RankingBoardWithCachesKeptAndEmptied) {
     double kept = ms_per_frame(true);
     double emptied = ms_per_frame(false);
-    std::printf("ranking board, 3 fonts + 52 texts + 20 widths a frame (best of 7 batches of 40 frames; the clear\n"
-                "is completed only in the rows the texts touch):\n"
-                "  caches kept %.3f ms, emptied before every frame %.3f ms\n",
-                kept, emptied);
+    std::printf(
+        "ranking board, 3 fonts + 52 texts + 20 widths a frame (best of 7 batches of 40 frames; the clear\n"
+        "is completed only in the rows the texts touch):\n"
+        "  caches kept %.3f ms, emptied before every frame %.3f ms\n",
+        kept, emptied);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/sdl/sdl_diagnostics.h"
-#include "platform/sdl/sdl_backend.h"
 #include "backend_fixture.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_diagnostics.h"
 
 namespace {
 
@@ -57,14 +57,10 @@ TEST_F(Text, DefaultFontWidthsFollowTheGothicMetrics) {
         int width;
     };
     const Case cases[] = {
-        {16, "AB", 2, 16},
-        {30, "名", 2, 30},
-        {36, "10", 2, 36},
-        {23, "0001200", 7, 84},  // 12 pixels a digit at 23
-        {16, "", 0, 0},
-        {16, "AB", 1, 8},         // only the first `bytes` bytes
-        {16, "名前", 3, 16},      // a lead byte cut from its pair is not measured
-        {16, "AB", 40, 16},       // the measure stops at the zero byte
+        {16, "AB", 2, 16},   {30, "名", 2, 30}, {36, "10", 2, 36}, {23, "0001200", 7, 84},  // 12 pixels a digit at 23
+        {16, "", 0, 0},      {16, "AB", 1, 8},  // only the first `bytes` bytes
+        {16, "名前", 3, 16},                    // a lead byte cut from its pair is not measured
+        {16, "AB", 40, 16},                     // the measure stops at the zero byte
         {16, "ABC", -1, 0},
     };
     // Measured before and after the text has been drawn (and kept) at its size.
@@ -208,7 +204,7 @@ TEST_F(Text, FacesThatAreNotInstalledAreReplacedByACloseOne) {
         int thickness;         // of drawn_as; above 6 is bold
     };
     const Case cases[] = {
-        {"HG明朝E", "IPAMincho", 9},   // a heavy Mincho: the Mincho made bold
+        {"HG明朝E", "IPAMincho", 9},  // a heavy Mincho: the Mincho made bold
         {"ＭＳ 明朝", "IPAMincho", -1},
         {"ＭＳ ゴシック", "IPAGothic", -1},
         {"no such face", "IPAGothic", -1},
@@ -273,13 +269,13 @@ TEST_F(Text, TextFieldTypesCommittedTextAndEndsOnEnterOutsideAComposition) {
 
     push_text(u8"AB");
     push_text(u8"名前");
-    push_key(SDLK_BACKSPACE);    // takes 前 whole
-    push_key(SDLK_ESCAPE);       // no cancel with cancel_flag 0
-    push_text(u8"あいうえお");   // 4 of 5 fit in 12 bytes; the rest is refused
+    push_key(SDLK_BACKSPACE);   // takes 前 whole
+    push_key(SDLK_ESCAPE);      // no cancel with cancel_flag 0
+    push_text(u8"あいうえお");  // 4 of 5 fit in 12 bytes; the rest is refused
     push_key(SDLK_BACKSPACE);
-    push_key(SDLK_BACKSPACE);    // "AB名あい"
+    push_key(SDLK_BACKSPACE);  // "AB名あい"
     push_long_composition(u8"とてもながいへんかんちゅうのぶんしょう");
-    push_key(SDLK_RETURN);       // commits the composition, does not end the field
+    push_key(SDLK_RETURN);  // commits the composition, does not end the field
     push_composition(u8"かな");
     push_key(SDLK_RETURN);
     SDL_TimerID commit = SDL_AddTimer(100, commit_composition, nullptr);
@@ -305,8 +301,7 @@ TEST_F(Text, TextFieldCountsAndErasesCharactersByTheirShiftJisLeadByte) {
         const char* utf8;
         const char* sjis;
     };
-    const Case double_byte[] = {
-        {u8"、", "\x81\x41"}, {u8"滌", "\x9F\xFC"}, {u8"漾", "\xE0\x40"}, {u8"黑", "\xFC\x4B"}};
+    const Case double_byte[] = {{u8"、", "\x81\x41"}, {u8"滌", "\x9F\xFC"}, {u8"漾", "\xE0\x40"}, {u8"黑", "\xFC\x4B"}};
     const Case single_byte[] = {{u8"｡", "\xA1"}, {u8"ﾟ", "\xDF"}};
     for (const Case& c : double_byte) {
         char buffer[16] = "old";

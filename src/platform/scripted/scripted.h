@@ -17,24 +17,24 @@ namespace scripted {
 
 // ------------------------------------------------------------ the record
 enum class Call {
-    Clear,            // clear_screen
-    Image,            // draw_image: x1,y1 = point, handle, transparent
-    ImageStretched,   // draw_image_stretched: x1,y1,x2,y2, handle, transparent
-    ImageFile,        // draw_image_file: x1,y1, text = path, transparent
-    Rect,             // draw_rect: x1,y1,x2,y2, colour, fill
-    Circle,           // draw_circle: x1,y1 = centre, x2 = radius, colour, fill
-    Text,             // draw_text: x1,y1, text, colour
-    FormatText,       // draw_format_text: x1,y1, text = formatted result, colour
-    TextFont,         // draw_text_font: x1,y1, text, colour, handle = font
-    TextInput,        // input_text: x1,y1, x2 = max bytes
+    Clear,           // clear_screen
+    Image,           // draw_image: x1,y1 = point, handle, transparent
+    ImageStretched,  // draw_image_stretched: x1,y1,x2,y2, handle, transparent
+    ImageFile,       // draw_image_file: x1,y1, text = path, transparent
+    Rect,            // draw_rect: x1,y1,x2,y2, colour, fill
+    Circle,          // draw_circle: x1,y1 = centre, x2 = radius, colour, fill
+    Text,            // draw_text: x1,y1, text, colour
+    FormatText,      // draw_format_text: x1,y1, text = formatted result, colour
+    TextFont,        // draw_text_font: x1,y1, text, colour, handle = font
+    TextInput,       // input_text: x1,y1, x2 = max bytes
 };
 
 // One draw call, with the blend mode and default font size in force.
 struct DrawCall {
     Call call;
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    int handle = -1;        // picture or font handle
-    int flag = 0;           // transparency flag or fill flag
+    int handle = -1;  // picture or font handle
+    int flag = 0;     // transparency flag or fill flag
     platform::Colour colour = 0;
     std::string text;       // Shift-JIS bytes, or a path
     int blend_mode = 0;     // blend mode in force
@@ -54,10 +54,10 @@ struct SoundCall {
 struct Record {
     std::vector<DrawCall> draws;
     std::vector<SoundCall> sounds;
-    std::vector<int> cursor_requests;    // every set_system_cursor_visible argument
-    std::vector<std::string> image_loads;  // paths, in order of load_image
-    std::vector<std::string> sound_loads;  // paths, in order of load_sound
-    std::vector<std::string> font_creates; // faces, in order of create_font
+    std::vector<int> cursor_requests;       // every set_system_cursor_visible argument
+    std::vector<std::string> image_loads;   // paths, in order of load_image
+    std::vector<std::string> sound_loads;   // paths, in order of load_sound
+    std::vector<std::string> font_creates;  // faces, in order of create_font
     int fonts_deleted = 0;
     int presents = 0;
     int pumps = 0;
@@ -77,10 +77,10 @@ std::vector<DrawCall> draws_of(Call call);
 
 // ----------------------------------------------------------- input
 void set_mouse(int x, int y);
-void set_buttons(int bits);          // platform::MOUSE_LEFT | MOUSE_RIGHT
-void add_wheel(int steps);           // gathered until read with reset
+void set_buttons(int bits);  // platform::MOUSE_LEFT | MOUSE_RIGHT
+void add_wheel(int steps);   // gathered until read with reset
 void set_key(int scan_code, bool held);
-void set_clock(int ms);              // what clock_ms() returns (masked to 31 bits)
+void set_clock(int ms);  // what clock_ms() returns (masked to 31 bits)
 void advance_clock(int ms);
 
 // --------------------------------------------------------- chance
@@ -88,7 +88,7 @@ void advance_clock(int ms);
 // fails the running test if it lies outside 0..n or if none is queued.
 void queue_random(std::initializer_list<int> values);
 void queue_random(int value);
-int random_left();                   // values still queued
+int random_left();  // values still queued
 // Every n passed to random_int(), in order.
 const std::vector<int>& random_requests();
 // With a seed set, random_int() draws from a seeded generator when the

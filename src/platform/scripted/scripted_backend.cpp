@@ -44,9 +44,9 @@ struct Machine {
     bool present_fails = false;
     bool clear_fails = false;
     std::function<void(int)> present_hook;
-    std::vector<std::string> images;  // by handle
-    std::vector<Sound> sounds;        // by handle
-    std::map<int, std::string> fonts; // live font handles
+    std::vector<std::string> images;   // by handle
+    std::vector<Sound> sounds;         // by handle
+    std::map<int, std::string> fonts;  // live font handles
     int next_font = 0;
     std::deque<TypedAnswer> typed;
     int blend_mode = platform::BLEND_NONE;
@@ -104,8 +104,8 @@ void set_key(int scan_code, bool held) {
 }
 void set_clock(int ms) { machine.clock = ms & 0x7FFFFFFF; }
 void advance_clock(int ms) {
-    machine.clock = static_cast<int>((static_cast<std::uint32_t>(machine.clock) + static_cast<std::uint32_t>(ms)) &
-                                     0x7FFFFFFFu);
+    machine.clock =
+        static_cast<int>((static_cast<std::uint32_t>(machine.clock) + static_cast<std::uint32_t>(ms)) & 0x7FFFFFFFu);
 }
 
 void queue_random(std::initializer_list<int> values) {
@@ -434,8 +434,8 @@ int text_width(const char* text, int bytes, int vertical) {
     return scripted::model_text_width(text, bytes, machine.font_size);
 }
 
-int create_font(const char* face, int size, int thickness, int font_type, int charset, int edge_size,
-                int italic, int handle) {
+int create_font(const char* face, int size, int thickness, int font_type, int charset, int edge_size, int italic,
+                int handle) {
     (void)thickness;
     (void)font_type;
     (void)charset;

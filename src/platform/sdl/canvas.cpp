@@ -18,7 +18,8 @@ using Wide = __int128;  // products of picture sizes and far-off coordinates
 void paint_spans(const std::vector<Span>& spans, const Tint& tint) {
     if (tint.alpha == 0 || spans.empty()) return;
     if (tint.alpha == 255) {
-        for (const Span& span : spans) fill_span(span.start, static_cast<std::size_t>(span.count), OPAQUE_ALPHA | tint.rgb);
+        for (const Span& span : spans)
+            fill_span(span.start, static_cast<std::size_t>(span.count), OPAQUE_ALPHA | tint.rgb);
     } else {
         blend_spans(spans.data(), static_cast<int>(spans.size()), tint);
     }
@@ -122,7 +123,8 @@ void Canvas::settle(int y0, int y1, int x0, int x1) {
         --one_colour_rows_;
         // Written out as its colour: as taken where the window was last given
         // that colour alone, else the whole row may differ.
-        if (!shown_valid_ || shown_one_colour_[y] == 0 || shown_colour_[y] != row_colour_[y]) mark_drawn(y, y + 1, 0, width_);
+        if (!shown_valid_ || shown_one_colour_[y] == 0 || shown_colour_[y] != row_colour_[y])
+            mark_drawn(y, y + 1, 0, width_);
     }
 }
 

@@ -102,8 +102,8 @@ public:
     // Draws `source` over x1..x2-1, y1..y2-1, stretched with nearest sampling;
     // x2 < x1 (or y2 < y1) mirrors it. Each pixel's own alpha counts when
     // use_alpha is true; alpha is the opacity of the whole draw.
-    void image(const Image& source, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-               bool use_alpha, std::uint8_t alpha);
+    void image(const Image& source, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, bool use_alpha,
+               std::uint8_t alpha);
 
     // Draws the text mask `ink` with its top-left corner at (x, y) in rgb at
     // opacity alpha.
@@ -123,7 +123,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;
-    std::vector<std::uint8_t> one_colour_;      // per row: held as row_colour_ alone, not yet written
+    std::vector<std::uint8_t> one_colour_;  // per row: held as row_colour_ alone, not yet written
     std::vector<std::uint32_t> row_colour_;
     int one_colour_rows_ = 0;
 
@@ -132,10 +132,10 @@ private:
     // last take (none when drawn_from_ >= drawn_to_); the rest are as taken.
     std::vector<int> drawn_from_;
     std::vector<int> drawn_to_;
-    std::vector<std::uint32_t> shown_;           // every row as last taken
-    std::vector<std::uint8_t> shown_one_colour_; // per row: last taken as row_colour_ alone, shown_colour_
+    std::vector<std::uint32_t> shown_;            // every row as last taken
+    std::vector<std::uint8_t> shown_one_colour_;  // per row: last taken as row_colour_ alone, shown_colour_
     std::vector<std::uint32_t> shown_colour_;
-    bool shown_valid_ = false;                   // false: the next take gives every row
+    bool shown_valid_ = false;  // false: the next take gives every row
 };
 
 // The largest dx with dx² + dy² <= radius², or -1 when row dy lies outside

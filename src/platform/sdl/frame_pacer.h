@@ -13,8 +13,8 @@
 
 namespace sdl_backend {
 
-constexpr int FRAME_RATE = 60;          // frames per second
-constexpr int STALL_FRAMES = 2;         // frames behind after which the schedule restarts
+constexpr int FRAME_RATE = 60;   // frames per second
+constexpr int STALL_FRAMES = 2;  // frames behind after which the schedule restarts
 
 struct FramePacer {
     std::uint64_t frequency = 0;  // counter ticks per second

@@ -56,7 +56,8 @@ bool decode_native(const std::vector<char>& bytes, std::vector<Uint8>* pcm, long
     const long* rates = nullptr;
     size_t rate_count = 0;
     mpg123_rates(&rates, &rate_count);
-    for (size_t i = 0; i < rate_count; ++i) mpg123_format(decoder, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    for (size_t i = 0; i < rate_count; ++i)
+        mpg123_format(decoder, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
     MemoryFile file{&bytes, 0};
     bool decoded = mpg123_replace_reader_handle(decoder, read_memory, seek_memory, nullptr) == MPG123_OK &&

@@ -15,7 +15,7 @@ namespace sdl_backend {
 
 // The mixer's output format (from Mix_QuerySpec).
 struct PcmFormat {
-    int rate = 44100;               // frames per second
+    int rate = 44100;  // frames per second
     SDL_AudioFormat format = AUDIO_S16SYS;
     int channels = 2;
 };

@@ -9,7 +9,8 @@ namespace {
 
 // The source index under the centre of destination index d: floor((2d + 1) * S / (2D)).
 int nearest_source(int d, int destination_length, int source_length) {
-    const std::int64_t index = (2 * static_cast<std::int64_t>(d) + 1) * source_length / (2 * static_cast<std::int64_t>(destination_length));
+    const std::int64_t index =
+        (2 * static_cast<std::int64_t>(d) + 1) * source_length / (2 * static_cast<std::int64_t>(destination_length));
     return static_cast<int>(index < source_length ? index : source_length - 1);
 }
 
@@ -47,7 +48,8 @@ ScaleMap make_scale_map(int source_width, int source_height, int width, int heig
     // Source rows only grow down the destination, so each source row's
     // destination rows follow one another.
     map.row_start.assign(static_cast<std::size_t>(source_height) + 1, height);
-    for (int y = height - 1; y >= 0; --y) map.row_start[static_cast<std::size_t>(map.rows[static_cast<std::size_t>(y)])] = y;
+    for (int y = height - 1; y >= 0; --y)
+        map.row_start[static_cast<std::size_t>(map.rows[static_cast<std::size_t>(y)])] = y;
     for (int s = source_height - 1; s >= 0; --s) {
         map.row_start[static_cast<std::size_t>(s)] =
             std::min(map.row_start[static_cast<std::size_t>(s)], map.row_start[static_cast<std::size_t>(s) + 1]);

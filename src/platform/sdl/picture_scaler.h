@@ -24,7 +24,7 @@ namespace sdl_backend {
 struct ScaleMap {
     int source_width = 0;
     int source_height = 0;
-    int width = 0;   // destination size, pixels
+    int width = 0;  // destination size, pixels
     int height = 0;
     std::vector<int> columns;    // per destination column: its source column
     std::vector<int> rows;       // per destination row: its source row

@@ -42,10 +42,11 @@ void window_to_picture(const PictureView& view, int window_width, int window_hei
     *picture_y = static_cast<int>(std::floor((drawable_y - view.y) * picture_height / view.height));
 }
 
-WindowArea picture_to_window_area(const PictureView& view, int window_width, int window_height,
-                                  int drawable_width, int drawable_height, int picture_width,
-                                  int picture_height, int x, int y, int width, int height) {
-    if (view.width <= 0 || view.height <= 0 || drawable_width <= 0 || drawable_height <= 0) return {x, y, width, height};
+WindowArea picture_to_window_area(const PictureView& view, int window_width, int window_height, int drawable_width,
+                                  int drawable_height, int picture_width, int picture_height, int x, int y, int width,
+                                  int height) {
+    if (view.width <= 0 || view.height <= 0 || drawable_width <= 0 || drawable_height <= 0)
+        return {x, y, width, height};
     const double scale_x = static_cast<double>(view.width) / picture_width * window_width / drawable_width;
     const double scale_y = static_cast<double>(view.height) / picture_height * window_height / drawable_height;
     const double left = static_cast<double>(view.x) * window_width / drawable_width;

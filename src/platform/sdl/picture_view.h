@@ -43,8 +43,8 @@ void window_to_picture(const PictureView& view, int window_width, int window_hei
 struct WindowArea {
     int x, y, width, height;
 };
-WindowArea picture_to_window_area(const PictureView& view, int window_width, int window_height,
-                                  int drawable_width, int drawable_height, int picture_width,
-                                  int picture_height, int x, int y, int width, int height);
+WindowArea picture_to_window_area(const PictureView& view, int window_width, int window_height, int drawable_width,
+                                  int drawable_height, int picture_width, int picture_height, int x, int y, int width,
+                                  int height);
 
 }  // namespace sdl_backend

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "platform/settings.h"
 #include "platform/sdl/canvas.h"
+#include "platform/settings.h"
 
 namespace sdl_backend {
 

@@ -26,8 +26,8 @@ namespace {
 constexpr std::size_t MAX_CACHED_FILES = 32;  // pictures kept by draw_image_file
 
 struct Blend {
-    bool on = false;   // mode 1: alpha blending
-    Uint8 alpha = 255; // opacity, clamped
+    bool on = false;    // mode 1: alpha blending
+    Uint8 alpha = 255;  // opacity, clamped
 };
 
 // A picture file drawn straight from disk, kept while the file is unchanged.
@@ -63,8 +63,8 @@ bool load_picture(const char* path, Image* loaded) {
     }
     SDL_UnlockSurface(surface);
     SDL_FreeSurface(surface);
-    made.opaque = std::all_of(made.pixels.begin(), made.pixels.end(),
-                              [](std::uint32_t pixel) { return (pixel >> 24) == 0xFF; });
+    made.opaque =
+        std::all_of(made.pixels.begin(), made.pixels.end(), [](std::uint32_t pixel) { return (pixel >> 24) == 0xFF; });
     if (made.width <= 0 || made.height <= 0) return false;
     *loaded = std::move(made);
     return true;
@@ -171,8 +171,8 @@ int load_image(const char* path) {
 void draw_image(int x, int y, int handle, int transparent) {
     const Image* shown = picture_of(handle);
     if (shown == nullptr) return;
-    draw_picture(*shown, x, y, static_cast<std::int64_t>(x) + shown->width, static_cast<std::int64_t>(y) + shown->height,
-                 transparent);
+    draw_picture(*shown, x, y, static_cast<std::int64_t>(x) + shown->width,
+                 static_cast<std::int64_t>(y) + shown->height, transparent);
 }
 
 void draw_image_stretched(int x1, int y1, int x2, int y2, int handle, int transparent) {
@@ -187,8 +187,8 @@ void draw_image_file(int x, int y, const char* path, int transparent) {
     if (!window_open() || path == nullptr) return;
     const Image* shown = cached_file(path);
     if (shown == nullptr) return;
-    draw_picture(*shown, x, y, static_cast<std::int64_t>(x) + shown->width, static_cast<std::int64_t>(y) + shown->height,
-                 transparent);
+    draw_picture(*shown, x, y, static_cast<std::int64_t>(x) + shown->width,
+                 static_cast<std::int64_t>(y) + shown->height, transparent);
 }
 
 }  // namespace platform

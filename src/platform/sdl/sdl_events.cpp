@@ -15,8 +15,8 @@ namespace {
 constexpr Uint32 INACTIVE_WAIT_MS = 100;  // event wait while inactive, between checks for a quit signal
 
 struct WindowEvents {
-    bool quit = false;       // the window was closed or a quit was requested
-    bool focused = true;     // the window has the keyboard focus
+    bool quit = false;    // the window was closed or a quit was requested
+    bool focused = true;  // the window has the keyboard focus
     bool minimised = false;
     bool hidden = false;
 };
@@ -27,7 +27,8 @@ bool full_screen() { return (SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREE
 
 void toggle_fullscreen() {
     const bool fullscreen = full_screen();
-    if (SDL_SetWindowFullscreen(window(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) note_fullscreen(!fullscreen);
+    if (SDL_SetWindowFullscreen(window(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0)
+        note_fullscreen(!fullscreen);
 }
 
 // F11, or Alt with either Enter.
@@ -44,15 +45,15 @@ bool is_fullscreen_key(const SDL_KeyboardEvent& key) {
 bool handle_sound_key(const SDL_KeyboardEvent& key) {
     if ((key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return false;
     switch (key.keysym.sym) {
-        case SDLK_m:
-            if (key.repeat == 0) toggle_mute();
-            return true;
-        case SDLK_MINUS:
-        case SDLK_KP_MINUS: change_volume(-1); return true;
-        case SDLK_PLUS:
-        case SDLK_EQUALS:  // + without Shift on many keyboards
-        case SDLK_KP_PLUS: change_volume(+1); return true;
-        default: return false;
+    case SDLK_m:
+        if (key.repeat == 0) toggle_mute();
+        return true;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: change_volume(-1); return true;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:  // + without Shift on many keyboards
+    case SDLK_KP_PLUS: change_volume(+1); return true;
+    default: return false;
     }
 }
 
@@ -69,24 +70,24 @@ void recheck_window_flags(bool focus_event) {
 
 void handle_window_event(const SDL_WindowEvent& event) {
     switch (event.event) {
-        case SDL_WINDOWEVENT_CLOSE: state.quit = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: state.focused = false; break;
-        case SDL_WINDOWEVENT_MINIMIZED: state.minimised = true; break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            // Remembered for the next run: the size of the window, not of the screen.
-            if (!full_screen()) note_window_size(event.data1, event.data2);
-            break;
-        case SDL_WINDOWEVENT_HIDDEN: state.hidden = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: recheck_window_flags(true); break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-            // What the window showed may be gone: it gets the whole picture.
-            show_whole_picture_next();
-            recheck_window_flags(false);
-            break;
-        default: break;
+    case SDL_WINDOWEVENT_CLOSE: state.quit = true; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: state.focused = false; break;
+    case SDL_WINDOWEVENT_MINIMIZED: state.minimised = true; break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // Remembered for the next run: the size of the window, not of the screen.
+        if (!full_screen()) note_window_size(event.data1, event.data2);
+        break;
+    case SDL_WINDOWEVENT_HIDDEN: state.hidden = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: recheck_window_flags(true); break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+        // What the window showed may be gone: it gets the whole picture.
+        show_whole_picture_next();
+        recheck_window_flags(false);
+        break;
+    default: break;
     }
 }
 

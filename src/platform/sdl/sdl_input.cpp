@@ -23,30 +23,30 @@ struct KeyCode {
     int direct_input;
 };
 constexpr KeyCode KEY_CODE_TABLE[] = {
-    {SDL_SCANCODE_ESCAPE, 1},  {SDL_SCANCODE_1, 2},       {SDL_SCANCODE_2, 3},      {SDL_SCANCODE_3, 4},
-    {SDL_SCANCODE_4, 5},       {SDL_SCANCODE_5, 6},       {SDL_SCANCODE_6, 7},      {SDL_SCANCODE_7, 8},
-    {SDL_SCANCODE_8, 9},       {SDL_SCANCODE_9, 10},      {SDL_SCANCODE_0, 11},     {SDL_SCANCODE_BACKSPACE, 14},
-    {SDL_SCANCODE_TAB, 15},    {SDL_SCANCODE_Q, 16},      {SDL_SCANCODE_W, 17},     {SDL_SCANCODE_E, 18},
-    {SDL_SCANCODE_R, 19},      {SDL_SCANCODE_T, 20},      {SDL_SCANCODE_Y, 21},     {SDL_SCANCODE_U, 22},
-    {SDL_SCANCODE_I, 23},      {SDL_SCANCODE_O, 24},      {SDL_SCANCODE_P, 25},     {SDL_SCANCODE_RETURN, 28},
-    {SDL_SCANCODE_LCTRL, 29},  {SDL_SCANCODE_A, 30},      {SDL_SCANCODE_S, 31},     {SDL_SCANCODE_D, 32},
-    {SDL_SCANCODE_F, 33},      {SDL_SCANCODE_G, 34},      {SDL_SCANCODE_H, 35},     {SDL_SCANCODE_J, 36},
-    {SDL_SCANCODE_K, 37},      {SDL_SCANCODE_L, 38},      {SDL_SCANCODE_LSHIFT, 42}, {SDL_SCANCODE_Z, 44},
-    {SDL_SCANCODE_X, 45},      {SDL_SCANCODE_C, 46},      {SDL_SCANCODE_V, 47},     {SDL_SCANCODE_B, 48},
-    {SDL_SCANCODE_N, 49},      {SDL_SCANCODE_M, 50},      {SDL_SCANCODE_RSHIFT, 54}, {SDL_SCANCODE_LALT, 56},
-    {SDL_SCANCODE_SPACE, 57},  {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_RCTRL, 157}, {SDL_SCANCODE_RALT, 184},
-    {SDL_SCANCODE_UP, 200},    {SDL_SCANCODE_LEFT, 203},  {SDL_SCANCODE_RIGHT, 205}, {SDL_SCANCODE_DOWN, 208},
+    {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_1, 2},          {SDL_SCANCODE_2, 3},       {SDL_SCANCODE_3, 4},
+    {SDL_SCANCODE_4, 5},      {SDL_SCANCODE_5, 6},          {SDL_SCANCODE_6, 7},       {SDL_SCANCODE_7, 8},
+    {SDL_SCANCODE_8, 9},      {SDL_SCANCODE_9, 10},         {SDL_SCANCODE_0, 11},      {SDL_SCANCODE_BACKSPACE, 14},
+    {SDL_SCANCODE_TAB, 15},   {SDL_SCANCODE_Q, 16},         {SDL_SCANCODE_W, 17},      {SDL_SCANCODE_E, 18},
+    {SDL_SCANCODE_R, 19},     {SDL_SCANCODE_T, 20},         {SDL_SCANCODE_Y, 21},      {SDL_SCANCODE_U, 22},
+    {SDL_SCANCODE_I, 23},     {SDL_SCANCODE_O, 24},         {SDL_SCANCODE_P, 25},      {SDL_SCANCODE_RETURN, 28},
+    {SDL_SCANCODE_LCTRL, 29}, {SDL_SCANCODE_A, 30},         {SDL_SCANCODE_S, 31},      {SDL_SCANCODE_D, 32},
+    {SDL_SCANCODE_F, 33},     {SDL_SCANCODE_G, 34},         {SDL_SCANCODE_H, 35},      {SDL_SCANCODE_J, 36},
+    {SDL_SCANCODE_K, 37},     {SDL_SCANCODE_L, 38},         {SDL_SCANCODE_LSHIFT, 42}, {SDL_SCANCODE_Z, 44},
+    {SDL_SCANCODE_X, 45},     {SDL_SCANCODE_C, 46},         {SDL_SCANCODE_V, 47},      {SDL_SCANCODE_B, 48},
+    {SDL_SCANCODE_N, 49},     {SDL_SCANCODE_M, 50},         {SDL_SCANCODE_RSHIFT, 54}, {SDL_SCANCODE_LALT, 56},
+    {SDL_SCANCODE_SPACE, 57}, {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_RCTRL, 157}, {SDL_SCANCODE_RALT, 184},
+    {SDL_SCANCODE_UP, 200},   {SDL_SCANCODE_LEFT, 203},     {SDL_SCANCODE_RIGHT, 205}, {SDL_SCANCODE_DOWN, 208},
 };
 
 struct Input {
     bool key_held[KEY_CODES] = {};
     bool key_pressed[KEY_CODES] = {};  // went down since the last message pump
     int buttons_held = 0;
-    int buttons_pressed = 0;           // went down since the last message pump
+    int buttons_pressed = 0;  // went down since the last message pump
     int wheel_steps = 0;
-    int pointer_x = 0;                 // window points, from the last pointer event
+    int pointer_x = 0;  // window points, from the last pointer event
     int pointer_y = 0;
-    bool pointer_in_window = false;    // else the pointer is read from the desktop
+    bool pointer_in_window = false;  // else the pointer is read from the desktop
 };
 
 Input input;
@@ -60,10 +60,10 @@ int direct_input_code(SDL_Scancode scancode) {
 
 int button_bit(Uint8 button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return platform::MOUSE_LEFT;
-        case SDL_BUTTON_RIGHT: return platform::MOUSE_RIGHT;
-        case SDL_BUTTON_MIDDLE: return 4;
-        default: return 0;
+    case SDL_BUTTON_LEFT: return platform::MOUSE_LEFT;
+    case SDL_BUTTON_RIGHT: return platform::MOUSE_RIGHT;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
     }
 }
 
@@ -100,32 +100,32 @@ void begin_input_frame() {
 
 void handle_input_event(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const int code = direct_input_code(event.key.keysym.scancode);
-            if (code == 0) break;
-            const bool down = event.type == SDL_KEYDOWN;
-            input.key_held[code] = down;
-            if (down) input.key_pressed[code] = true;
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-            input.buttons_held |= button_bit(event.button.button);
-            input.buttons_pressed |= button_bit(event.button.button);
-            note_pointer(event.button.x, event.button.y);
-            break;
-        case SDL_MOUSEBUTTONUP:
-            input.buttons_held &= ~button_bit(event.button.button);
-            note_pointer(event.button.x, event.button.y);
-            break;
-        case SDL_MOUSEMOTION: note_pointer(event.motion.x, event.motion.y); break;
-        case SDL_MOUSEWHEEL:
-            input.wheel_steps += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-            break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_LEAVE) input.pointer_in_window = false;
-            break;
-        default: break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const int code = direct_input_code(event.key.keysym.scancode);
+        if (code == 0) break;
+        const bool down = event.type == SDL_KEYDOWN;
+        input.key_held[code] = down;
+        if (down) input.key_pressed[code] = true;
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        input.buttons_held |= button_bit(event.button.button);
+        input.buttons_pressed |= button_bit(event.button.button);
+        note_pointer(event.button.x, event.button.y);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        input.buttons_held &= ~button_bit(event.button.button);
+        note_pointer(event.button.x, event.button.y);
+        break;
+    case SDL_MOUSEMOTION: note_pointer(event.motion.x, event.motion.y); break;
+    case SDL_MOUSEWHEEL:
+        input.wheel_steps += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE) input.pointer_in_window = false;
+        break;
+    default: break;
     }
 }
 

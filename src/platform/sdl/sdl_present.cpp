@@ -29,7 +29,7 @@ namespace sdl_backend {
 
 namespace {
 
-constexpr double VSYNC_SLACK = 0.5;     // with vsync kept, wait only for presents this much of a frame early
+constexpr double VSYNC_SLACK = 0.5;  // with vsync kept, wait only for presents this much of a frame early
 constexpr std::uint64_t NS_PER_SECOND = 1000000000;
 
 struct Presenter {
@@ -39,9 +39,9 @@ struct Presenter {
     Canvas canvas;
     bool vsync_kept = false;
     FramePacer pacer;
-    std::vector<RowBand> bands;          // the picture's rows changed since the last show
-    std::vector<SDL_Rect> updated;       // the window areas they cover
-    ScaleMap scale;                      // the picture to its size in the window
+    std::vector<RowBand> bands;     // the picture's rows changed since the last show
+    std::vector<SDL_Rect> updated;  // the window areas they cover
+    ScaleMap scale;                 // the picture to its size in the window
     // What the window's surface was last given, to know when it needs the
     // whole picture and its bars again.
     SDL_Surface* drawn_surface = nullptr;
@@ -84,11 +84,13 @@ void scale_bands_into(SDL_Surface* target, const PictureView& view) {
         shown.scale = make_scale_map(PICTURE_WIDTH, PICTURE_HEIGHT, view.width, view.height);
     }
     const int pitch = target->pitch / 4;
-    std::uint32_t* area = static_cast<std::uint32_t*>(target->pixels) + static_cast<std::ptrdiff_t>(view.y) * pitch + view.x;
+    std::uint32_t* area =
+        static_cast<std::uint32_t*>(target->pixels) + static_cast<std::ptrdiff_t>(view.y) * pitch + view.x;
     for (const RowBand& band : shown.bands) {
         scale_rows(shown.scale, shown.canvas.memory(), PICTURE_WIDTH, area, pitch, band);
         const RowBand rows = destination_rows(shown.scale, band);
-        if (rows.last > rows.first) shown.updated.push_back({view.x, view.y + rows.first, view.width, rows.last - rows.first});
+        if (rows.last > rows.first)
+            shown.updated.push_back({view.x, view.y + rows.first, view.width, rows.last - rows.first});
     }
 }
 
@@ -157,7 +159,8 @@ bool show_with_renderer(const PictureView& view) {
     if (!shown.bands.empty()) {
         const int first = shown.bands.front().first;
         const SDL_Rect band{0, first, PICTURE_WIDTH, shown.bands.back().last - first};
-        uploaded = SDL_UpdateTexture(shown.picture, &band, shown.canvas.memory() + static_cast<std::ptrdiff_t>(first) * PICTURE_WIDTH,
+        uploaded = SDL_UpdateTexture(shown.picture, &band,
+                                     shown.canvas.memory() + static_cast<std::ptrdiff_t>(first) * PICTURE_WIDTH,
                                      shown.canvas.pitch_bytes()) == 0;
     }
     const std::uint32_t rgb = background_rgb();
@@ -253,9 +256,7 @@ bool show_picture() {
     return shown.renderer != nullptr ? show_with_renderer(view) : show_on_window_surface(view);
 }
 
-void start_frame_clock() {
-    shown.pacer = make_pacer(NS_PER_SECOND, FRAME_RATE, shown.vsync_kept ? VSYNC_SLACK : 0.0);
-}
+void start_frame_clock() { shown.pacer = make_pacer(NS_PER_SECOND, FRAME_RATE, shown.vsync_kept ? VSYNC_SLACK : 0.0); }
 
 void wait_for_next_frame() {
     const std::uint64_t deadline = next_frame_deadline(shown.pacer, monotonic_ns());
@@ -266,8 +267,8 @@ void restart_frame_clock() { restart_pacer(shown.pacer); }
 
 void window_point_to_picture(int window_x, int window_y, int* picture_x, int* picture_y) {
     const Sizes sizes = current_sizes();
-    window_to_picture(sizes.view, sizes.window_width, sizes.window_height, sizes.drawable_width,
-                      sizes.drawable_height, PICTURE_WIDTH, PICTURE_HEIGHT, window_x, window_y, picture_x, picture_y);
+    window_to_picture(sizes.view, sizes.window_width, sizes.window_height, sizes.drawable_width, sizes.drawable_height,
+                      PICTURE_WIDTH, PICTURE_HEIGHT, window_x, window_y, picture_x, picture_y);
 }
 
 SDL_Rect picture_to_window(const SDL_Rect& area) {

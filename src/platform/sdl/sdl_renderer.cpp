@@ -14,13 +14,14 @@ namespace sdl_backend {
 
 namespace {
 
-constexpr int CALIBRATION_WARMUP = 2;      // presents before the vsync measurement
-constexpr int CALIBRATION_PRESENTS = 6;    // presents measured
+constexpr int CALIBRATION_WARMUP = 2;    // presents before the vsync measurement
+constexpr int CALIBRATION_PRESENTS = 6;  // presents measured
 constexpr double VSYNC_PERIOD_MS = 1000.0 / FRAME_RATE;
 constexpr double VSYNC_TOLERANCE_MS = 0.4;  // a measured present period this close to 16.67 ms is real vsync
 
 double now_ms() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 bool display_near_60hz(SDL_Window* window) {
@@ -66,7 +67,8 @@ SDL_Renderer* create_renderer(SDL_Window* window, bool* vsync_kept) {
         SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (renderer != nullptr) {
             SDL_RendererInfo info;
-            const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+            const bool software =
+                SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
             if (!software && presents_take_a_frame(renderer)) {
                 *vsync_kept = true;
                 return renderer;

@@ -9,8 +9,8 @@
 #include <SDL.h>
 
 #include "platform/platform.h"
-#include "platform/settings.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/settings.h"
 
 namespace sdl_backend {
 
@@ -20,11 +20,11 @@ constexpr Uint32 SAVE_DELAY_MS = 1000;  // a change is written once the player h
 
 struct PlayerSettings {
     std::string path;
-    platform::SettingsFile file;       // as read, for the lines it keeps
+    platform::SettingsFile file;  // as read, for the lines it keeps
     platform::Settings in_force;
-    platform::Settings remembered;     // what the file should say
+    platform::Settings remembered;  // what the file should say
     bool unsaved = false;
-    Uint32 changed_at = 0;             // SDL ticks of the last change
+    Uint32 changed_at = 0;  // SDL ticks of the last change
 };
 
 PlayerSettings player;

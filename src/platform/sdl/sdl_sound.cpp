@@ -29,9 +29,9 @@ namespace sdl_backend {
 
 namespace {
 
-constexpr int AUDIO_RATE = 44100;        // samples per second
-constexpr int AUDIO_CHUNK_SAMPLES = 1024; // device buffer, about 23 ms
-constexpr int MAX_BUFFERS = 16;          // playback channels one sound may have
+constexpr int AUDIO_RATE = 44100;          // samples per second
+constexpr int AUDIO_CHUNK_SAMPLES = 1024;  // device buffer, about 23 ms
+constexpr int MAX_BUFFERS = 16;            // playback channels one sound may have
 // Channels made at start-up, enough for the game's eight sounds. Making more
 // takes the mixer's lock, which a decode in progress can hold for a while.
 constexpr int FIRST_CHANNELS = 32;
@@ -43,8 +43,8 @@ struct Sound {
     Decode decode = Decode::PENDING;
     int first_channel = 0;  // its channels are first_channel .. first_channel + channels - 1
     int channels = 0;
-    int next = 0;           // the channel the next play takes, counted from first_channel
-    int waiting_play = 0;   // play type asked for while decoding, 0 for none
+    int next = 0;          // the channel the next play takes, counted from first_channel
+    int waiting_play = 0;  // play type asked for while decoding, 0 for none
 };
 
 // The decoding thread's side: files in, chunks out.
@@ -65,7 +65,7 @@ struct Decoder {
     std::vector<DecodeResult> results;
     int unfinished = 0;  // jobs queued or being decoded
     bool stopping = false;
-    PcmFormat format;    // the mixer's, set before the thread starts
+    PcmFormat format;  // the mixer's, set before the thread starts
 
     // The game may end the process with exit() while the thread still runs
     // (an unreadable ranking file ends it with status 1 at once): stop and
@@ -212,7 +212,8 @@ void pause_sounds(bool paused) {
 // playing at volume 0, so a muted loop keeps its place.
 void set_sound_output(bool muted, int volume) {
     if (!audio_open) return;
-    const int level = muted ? 0 : SDL_clamp(volume, 0, platform::VOLUME_STEPS) * MIX_MAX_VOLUME / platform::VOLUME_STEPS;
+    const int level =
+        muted ? 0 : SDL_clamp(volume, 0, platform::VOLUME_STEPS) * MIX_MAX_VOLUME / platform::VOLUME_STEPS;
     Mix_MasterVolume(level);
 }
 

@@ -32,12 +32,12 @@ namespace sdl_backend {
 
 namespace {
 
-constexpr int DEFAULT_FONT_SIZE = 16;                // pixels, until set_font_size()
-constexpr int DEFAULT_THICKNESS = 6;                 // what thickness -1 stands for
-constexpr int FONT_HANDLES = 64;                     // live font handles at once
-constexpr std::size_t TEXT_CACHE_ENTRIES = 512;      // rendered texts kept
-constexpr long TEXT_CACHE_PIXELS = 4L * 1024 * 1024; // their total area (4 MB of masks)
-constexpr int FORMAT_BUFFER = 512;                   // bytes; longer results take the heap
+constexpr int DEFAULT_FONT_SIZE = 16;                 // pixels, until set_font_size()
+constexpr int DEFAULT_THICKNESS = 6;                  // what thickness -1 stands for
+constexpr int FONT_HANDLES = 64;                      // live font handles at once
+constexpr std::size_t TEXT_CACHE_ENTRIES = 512;       // rendered texts kept
+constexpr long TEXT_CACHE_PIXELS = 4L * 1024 * 1024;  // their total area (4 MB of masks)
+constexpr int FORMAT_BUFFER = 512;                    // bytes; longer results take the heap
 
 // Preferred faces. The default font stands in for "ＭＳ ゴシック"; the heavy
 // Mincho for faces such as "HG明朝E" that are not installed here.
@@ -79,7 +79,7 @@ struct TextState {
     std::map<std::string, FaceFile> faces;  // requested face and thickness -> file
     std::vector<OpenFont> fonts;            // never closed before shutdown
     FontHandle handles[FONT_HANDLES];
-    std::list<CachedText> texts;            // most recently drawn first
+    std::list<CachedText> texts;  // most recently drawn first
     std::unordered_map<std::string, std::list<CachedText>::iterator> text_index;
     long cached_pixels = 0;
 } text;
@@ -292,8 +292,8 @@ const CachedText* cached_text(int font, Smoothing smoothing, const std::string& 
 }
 
 void draw_ink(const Mask& ink, int x, int y, SDL_Color colour) {
-    const std::uint32_t rgb = (static_cast<std::uint32_t>(colour.r) << 16) | (static_cast<std::uint32_t>(colour.g) << 8) |
-                              colour.b;
+    const std::uint32_t rgb =
+        (static_cast<std::uint32_t>(colour.r) << 16) | (static_cast<std::uint32_t>(colour.g) << 8) | colour.b;
     canvas().mask(ink, x, y, rgb, colour.a);
 }
 
@@ -360,8 +360,8 @@ std::size_t cached_text_count() { return text.texts.size(); }
 std::size_t open_font_count() { return text.fonts.size(); }
 
 int live_font_handles() {
-    return static_cast<int>(std::count_if(std::begin(text.handles), std::end(text.handles),
-                                          [](const FontHandle& h) { return h.used; }));
+    return static_cast<int>(
+        std::count_if(std::begin(text.handles), std::end(text.handles), [](const FontHandle& h) { return h.used; }));
 }
 
 void shutdown_text() {
@@ -405,8 +405,7 @@ void draw_format_text(int x, int y, Colour colour, const char* format, ...) {
     va_end(again);
 }
 
-void draw_text_font(int x, int y, const char* sjis_text, Colour colour, int font, Colour /*edge*/,
-                    int /*vertical*/) {
+void draw_text_font(int x, int y, const char* sjis_text, Colour colour, int font, Colour /*edge*/, int /*vertical*/) {
     FontHandle* h = handle_at(font);
     if (h != nullptr) draw_utf8(x, y, h->font, BLENDED, display_text(sjis_text), game_colour(colour));
 }

@@ -32,9 +32,9 @@ enum Outcome { TYPING, CONFIRMED, CANCELLED };
 // The open text field; active only inside input_text().
 struct TextField {
     bool active = false;
-    std::string typed;              // Shift-JIS, at most max_bytes
-    std::string composition;        // UTF-8, not yet committed
-    int composition_caret = 0;      // characters into the composition
+    std::string typed;          // Shift-JIS, at most max_bytes
+    std::string composition;    // UTF-8, not yet committed
+    int composition_caret = 0;  // characters into the composition
     std::size_t max_bytes = 0;
     bool cancel_allowed = false;
     bool composed_this_round = false;  // a composition was open in this pump
@@ -63,8 +63,8 @@ std::string utf8_prefix(const std::string& utf8, int characters) {
 }
 
 void fill_white(const SDL_Rect& area) {
-    canvas().fill(area.x, area.y, static_cast<std::int64_t>(area.x) + area.w, static_cast<std::int64_t>(area.y) + area.h,
-                  0xFFFFFF, 255);
+    canvas().fill(area.x, area.y, static_cast<std::int64_t>(area.x) + area.w,
+                  static_cast<std::int64_t>(area.y) + area.h, 0xFFFFFF, 255);
 }
 
 // The typed text in white, the composition after it underlined, and the
@@ -109,18 +109,13 @@ void handle_text_event(const SDL_Event& event) {
         field.composition.clear();
         sjis::append_typed_text(&field.typed, event.text.text, field.max_bytes);
         break;
-    case SDL_TEXTEDITING:
-        set_composition(event.edit.text, event.edit.start);
-        break;
+    case SDL_TEXTEDITING: set_composition(event.edit.text, event.edit.start); break;
     case SDL_TEXTEDITING_EXT:  // a composition too long for SDL_TEXTEDITING; its text is ours to free
         set_composition(event.editExt.text, event.editExt.start);
         SDL_free(event.editExt.text);
         break;
-    case SDL_KEYDOWN:
-        handle_key(event.key.keysym.sym);
-        break;
-    default:
-        break;
+    case SDL_KEYDOWN: handle_key(event.key.keysym.sym); break;
+    default: break;
     }
 }
 

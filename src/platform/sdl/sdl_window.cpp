@@ -38,7 +38,7 @@ struct Settings {
 
 Settings settings;
 SDL_Window* game_window = nullptr;
-bool open = false;          // init() succeeded
+bool open = false;  // init() succeeded
 bool cursor_shown = true;
 
 int fail(const char* reason, const char* detail = nullptr) {
@@ -57,9 +57,7 @@ bool env_set(const char* name) {
 
 // Without any display SDL silently picks an offscreen driver and the game
 // would run in a window nobody sees; refuse instead.
-bool display_available() {
-    return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("SDL_VIDEODRIVER");
-}
+bool display_available() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("SDL_VIDEODRIVER"); }
 
 // SDL also falls back to its offscreen driver when the display named does
 // not answer (refused, or resetting): an invisible game that never ends.
@@ -74,7 +72,8 @@ bool real_video_driver() {
 // The display the player named, for the message when it does not answer.
 std::string display_name() {
     if (env_set("DISPLAY")) return std::string("DISPLAY=") + std::getenv("DISPLAY");
-    return env_set("WAYLAND_DISPLAY") ? std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY") : std::string();
+    return env_set("WAYLAND_DISPLAY") ? std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY")
+                                      : std::string();
 }
 
 // The first window size: the one the player left it at last time (the
