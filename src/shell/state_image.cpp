@@ -26,7 +26,9 @@ struct Writer {
     }
     // cppcheck-suppress constParameter
     void operator()(std::uint8_t& value) { bytes.push_back(static_cast<char>(value)); }
+    // cppcheck-suppress constParameter
     void operator()(char& value) { bytes.push_back(value); }
+    // cppcheck-suppress constParameter
     void operator()(bool& value) { bytes.push_back(value ? 1 : 0); }
 };
 
