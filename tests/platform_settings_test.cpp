@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/settings.h"
+#include "platform/tape.h"
 #include "ranking_table_files.h"
 #include "scoped_env.h"
 
@@ -175,6 +176,21 @@ TEST(Settings, SaveMakesTheFolderAndReadsBackWithOneLineForAFault) {
     struct stat info {};
     ASSERT_EQ(::stat((folder.path() / "config").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// A player who mutes during a recorded run must not put a file write on the
+// run's tape: a replay checked later would meet a write the game never makes.
+TEST(Settings, ASaveDuringARecordedRunLeavesTheTapeAlone) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "settings.ini").string();
+    tape::start_recording();
+    Settings values;
+    values.muted = true;
+    const int saved = platform::save_settings(path, SettingsFile(), values);
+    const std::string taped = tape::stop_recording();
+    ASSERT_EQ(saved, 0);
+    EXPECT_EQ(taped, "");
+    EXPECT_NE(read_bytes(path).find("mute = 1"), std::string::npos);
 }
 
 TEST(Settings, ASaveThatCannotBeWrittenSaysSoAndLeavesWhatWasThere) {

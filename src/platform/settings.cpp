@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -140,11 +141,6 @@ bool make_folders(const std::string& folder) {
         if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
         if (slash == std::string::npos) return true;
     }
-}
-
-std::string folder_of(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
 void warn(const std::string& path, const std::string& what) {
@@ -306,7 +302,9 @@ SettingsFile load_settings(const std::string& path) {
 int save_settings(const std::string& path, const SettingsFile& file, const Settings& values) {
     if (path.empty()) return -1;
     const std::string text = format_settings(file, values);
-    if (!make_folders(folder_of(path)) || replace_file(path.c_str(), text.data(), text.size()) != 0) {
+    // The player's settings are no answer the game reads: written untaped, so
+    // a change made during a recorded run leaves its replay as it was.
+    if (!make_folders(files::folder_of(path)) || files::replace_whole(path.c_str(), text.data(), text.size()) != 0) {
         warn(path, "cannot be written; the settings of this run are not remembered");
         return -1;
     }
