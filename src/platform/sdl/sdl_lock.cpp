@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -39,20 +40,13 @@ std::string lock_path_in_runtime_dir() {
 
 std::string lock_path_in_tmp() { return "/tmp/varnholt-" + std::to_string(::getuid()) + ".lock"; }
 
-// The folder part of a path: "." for a bare name.
-std::string folder_part(const std::string& path) {
-    std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // The folder that really holds `file`, behind every symbolic link of the
 // file and of its folders; the folder as named when the file is missing;
 // empty when neither exists.
 std::string real_folder_of(const std::string& file) {
     char resolved[PATH_MAX];
-    if (::realpath(file.c_str(), resolved) != nullptr) return folder_part(resolved);
-    return ::realpath(folder_part(file).c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+    if (::realpath(file.c_str(), resolved) != nullptr) return files::folder_of(resolved);
+    return ::realpath(files::folder_of(file).c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
 // An exclusive lock on an open file or folder, which the OS drops when the
