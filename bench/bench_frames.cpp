@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "game/game_state.h"
+#include "game/transitions.h"
 #include "game_folder.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -26,8 +28,6 @@
 #include "ranking/ranking_screen.h"
 #include "screens/title.h"
 #include "shell/game.h"
-#include "shell/game_state.h"
-#include "shell/transitions.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/game_state.h"
+#include "game/transitions.h"
 #include "game_folder.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_diagnostics.h"
 #include "shell/game.h"
-#include "shell/game_state.h"
-#include "shell/transitions.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/game_state.h"
+#include "game/state_image.h"
 #include "platform/replay_file.h"
-#include "shell/game_state.h"
 #include "shell/replays.h"
-#include "shell/state_image.h"
 
 namespace {
 

@@ -11,13 +11,13 @@ failures=0
 # includes what the case gives it.
 make_tree() {
   rm -rf "$work/tree"
-  mkdir -p "$work/tree/src/platform/sdl" "$work/tree/src/shell" "$work/tree/src/play" \
+  mkdir -p "$work/tree/src/platform/sdl" "$work/tree/src/game" "$work/tree/src/play" \
            "$work/tree/src/screens" "$work/tree/src/ranking"
   : > "$work/tree/src/platform/platform.h"
   : > "$work/tree/src/platform/sjis.h"
   : > "$work/tree/src/platform/sdl/canvas.h"
-  : > "$work/tree/src/shell/game_state.h"
-  printf '#include <vector>\n#include "platform/platform.h"\n#include "shell/game_state.h"\n%s\n' "$1" \
+  : > "$work/tree/src/game/game_state.h"
+  printf '#include <vector>\n#include "platform/platform.h"\n#include "game/game_state.h"\n%s\n' "$1" \
     > "$work/tree/src/play/stage.cpp"
 }
 
@@ -37,7 +37,7 @@ expect() {
 }
 
 expect PASS '#include <cstdint>'
-expect PASS '#include "../shell/game_state.h"'
+expect PASS '#include "../game/game_state.h"'
 expect PASS '#include "../platform/platform.h"'
 expect FAIL '#include "platform/sdl/canvas.h"'
 expect FAIL '#include "../platform/sdl/canvas.h"'
@@ -46,6 +46,17 @@ expect FAIL '  #  include "platform/sdl/canvas.h"'
 expect FAIL '#include <SDL.h>'
 expect FAIL '#include <sys/stat.h>'
 expect FAIL '#include "no_such_header.h"'
+
+# A folder added under src/ later is game code too: the check covers it
+# without being told.
+make_tree ''
+mkdir -p "$work/tree/src/newcomer"
+printf '#include <SDL.h>\n' > "$work/tree/src/newcomer/extra.cpp"
+if "$check" "$work/tree" > "$work/out" 2>&1 || ! grep -q 'src/newcomer/extra.cpp:1' "$work/out"; then
+  echo "a new folder under src/ was not checked"
+  sed 's/^/  | /' "$work/out"
+  failures=$((failures + 1))
+fi
 
 [ "$failures" -eq 0 ] && echo "platform boundary check: every case as expected"
 [ "$failures" -eq 0 ]

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "frame_rules.h"
+#include "game/transitions.h"
 #include "play/stage.h"
 #include "play_support.h"
-#include "shell/transitions.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "game/transitions.h"
 #include "ranking/ranking_screen.h"
 #include "screens/title.h"
 #include "screens_support.h"
-#include "shell/transitions.h"
 
 namespace {
 

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "game/run_tape.h"
+#include "game/state_image.h"
+#include "game/transitions.h"
 #include "platform/replay_file.h"
 #include "platform/replay_folder.h"
 #include "platform/tape.h"
 #include "screens_support.h"
 #include "shell/game.h"
 #include "shell/replays.h"
-#include "shell/state_image.h"
-#include "shell/transitions.h"
 
 namespace {
 

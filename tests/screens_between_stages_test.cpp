@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "game/transitions.h"
 #include "screens/between_stages.h"
 #include "screens_support.h"
 #include "shell/game.h"
-#include "shell/transitions.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/screen_text.h"
+#include "game/screen_text.h"
 #include "test_support.h"
 
 TEST_F(GameTest, TheCrosshairHidesTheSystemCursorOnlyStrictlyInsideThePicture) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/transitions.h"
 #include "ranking_table_files.h"
-#include "shell/transitions.h"
 #include "test_support.h"
 
 namespace {

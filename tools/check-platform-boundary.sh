@@ -1,6 +1,6 @@
 #!/bin/sh
-# The platform boundary: game code (src/shell, src/play, src/screens,
-# src/ranking) reaches the OS only through src/platform/platform.h.
+# The platform boundary: game code (every folder under src/ but src/platform/)
+# reaches the OS only through src/platform/platform.h.
 #   - An include in angle brackets must be a C++ standard header: <name>,
 #     with no .h and no folder (so no SDL, no POSIX, no C header).
 #   - A quoted include must name a header of our own under src/, and the only
@@ -17,7 +17,7 @@ root=${1:-"$(dirname "$0")/.."}
 cd "$root" || exit 2
 [ -d src ] || { echo "no src/ folder in $root"; exit 2; }
 src=$(pwd -P)/src
-game="src/shell src/play src/screens src/ranking"
+game=$(find src -mindepth 1 -maxdepth 1 -type d ! -name platform | sort)
 
 bad=$(grep -rsnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]*\.h|[^>]*/[^>]*)>' $game)
 quoted=$(grep -rsnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' $game |

@@ -2,9 +2,9 @@
 // the layout can be checked line by line.
 #include "play/hud.h"
 
+#include "game/game_state.h"
 #include "platform/platform.h"
 #include "play/weapons.h"
-#include "shell/game_state.h"
 
 namespace {
 

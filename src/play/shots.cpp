@@ -2,10 +2,10 @@
 // and kill bonuses of enemies, and the crate a kill may leave behind.
 #include "play/shots.h"
 
+#include "game/game_state.h"
 #include "platform/platform.h"
 #include "play/targets.h"
 #include "play/weapons.h"
-#include "shell/game_state.h"
 
 namespace {
 

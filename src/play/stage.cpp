@@ -2,13 +2,13 @@
 // earlier ones, and every step sees the state the steps before it left.
 #include "play/stage.h"
 
+#include "game/game_state.h"
+#include "game/screen_text.h"
+#include "game/transitions.h"
 #include "platform/platform.h"
 #include "play/hud.h"
 #include "play/targets.h"
 #include "play/weapons.h"
-#include "shell/game_state.h"
-#include "shell/screen_text.h"
-#include "shell/transitions.h"
 
 namespace {
 

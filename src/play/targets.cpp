@@ -2,8 +2,8 @@
 // countdown timer, with intervals and an enemy mix that depend on the stage.
 #include "play/targets.h"
 
+#include "game/game_state.h"
 #include "platform/platform.h"
-#include "shell/game_state.h"
 
 namespace {
 

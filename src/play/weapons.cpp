@@ -2,9 +2,9 @@
 // wheel changes weapons, and every reload starts one shared lock-out.
 #include "play/weapons.h"
 
+#include "game/game_state.h"
 #include "platform/platform.h"
 #include "play/shots.h"
-#include "shell/game_state.h"
 
 namespace {
 

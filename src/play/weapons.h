@@ -5,7 +5,7 @@
 // of weapons 2 and 3: start-up and enter_title both read these.
 #pragma once
 
-#include "shell/game_state.h"
+#include "game/game_state.h"
 
 constexpr int RELOAD_LOCKOUT_MS = 1000;              // ms after any reload in which nothing fires
 constexpr int AUTOFIRE_PERIOD = 7;                   // counted frames per bullet of weapon 3

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/game_state.h"
+#include "game/screen_text.h"
+#include "game/transitions.h"
 #include "platform/platform.h"
 #include "ranking/ranking_table.h"
 #include "screens/bubbles.h"
-#include "shell/game_state.h"
-#include "shell/screen_text.h"
-#include "shell/transitions.h"
 
 namespace {
 

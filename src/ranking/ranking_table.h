@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "shell/game_state.h"
+#include "game/game_state.h"
 
 // Reads the file at `ranking_path` into `ranking`, looking at its first 4096
 // bytes only (ten rows never need more); ends the process with

@@ -1,10 +1,10 @@
 // The screens between the stages: the stage banner, stage clear and game over.
 #include "screens/between_stages.h"
 
+#include "game/game_state.h"
+#include "game/screen_text.h"
+#include "game/transitions.h"
 #include "platform/platform.h"
-#include "shell/game_state.h"
-#include "shell/screen_text.h"
-#include "shell/transitions.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // of the title and ranking screens, swell when clicked and fade away.
 #include "screens/bubbles.h"
 
+#include "game/game_state.h"
 #include "platform/platform.h"
-#include "shell/game_state.h"
 
 namespace {
 

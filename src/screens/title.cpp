@@ -4,12 +4,11 @@
 // their whole width, so the spaces move the visible text sideways.
 #include "screens/title.h"
 
+#include "game/game_state.h"
+#include "game/screen_text.h"
+#include "game/transitions.h"
 #include "platform/platform.h"
 #include "screens/bubbles.h"
-#include "shell/game_state.h"
-#include "shell/replays.h"
-#include "shell/screen_text.h"
-#include "shell/transitions.h"
 
 namespace {
 
@@ -93,9 +92,5 @@ void tutorial_frame() {
     }
     draw_cursor();
     // No mouse handling here: the click latch is left as it is.
-    // The run begins: from here its replay is taped.
-    if (platform::key_state(platform::KEY_S) != 0) {
-        start_run_tape();
-        enter_stage_intro();
-    }
+    if (platform::key_state(platform::KEY_S) != 0) enter_run();
 }

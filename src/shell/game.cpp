@@ -3,15 +3,15 @@
 
 #include <cstring>
 
+#include "game/game_state.h"
+#include "game/run_tape.h"
+#include "game/transitions.h"
 #include "platform/platform.h"
 #include "play/stage.h"
 #include "ranking/ranking_screen.h"
 #include "ranking/ranking_table.h"
 #include "screens/between_stages.h"
 #include "screens/title.h"
-#include "shell/game_state.h"
-#include "shell/replays.h"
-#include "shell/transitions.h"
 
 namespace {
 

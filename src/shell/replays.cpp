@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "game/game_state.h"
+#include "game/run_tape.h"
+#include "game/state_image.h"
+#include "game/transitions.h"
 #include "platform/platform.h"
-#include "ranking/ranking_table.h"
 #include "shell/game.h"
-#include "shell/game_state.h"
-#include "shell/state_image.h"
-#include "shell/transitions.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ int play_replay(const char* path, int how, platform::ReplayOutcome* outcome) {
         return EXIT_NOT_A_REPLAY;
     }
     platform::begin_replay();
-    enter_stage_intro();  // as the S key did
+    enter_run();  // as the S key does
     if (finish_frame_loop_pass()) {
         while (run_frame_loop_pass()) {
         }
@@ -46,21 +46,6 @@ bool reproduced(const platform::ReplayOutcome& outcome) {
 }
 
 }  // namespace
-
-void start_run_tape() { platform::begin_run_tape(state_image(), format_ranking(game.ranking), game.ranking_path); }
-
-void note_tape_frame() {
-    if (platform::end_tape_frame() != 0) platform::note_state_checksum(state_checksum());
-}
-
-void end_run_tape() {
-    if (platform::run_taped() == 0) return;
-    // The replay whose score stands on the board is kept for good.
-    int kept[RANKING_ROWS];
-    for (int row = 0; row < RANKING_ROWS; ++row) kept[row] = game.ranking[row].score;
-    const platform::RunSummary summary{game.score, game.stage, game.name_buffer};
-    platform::end_run_tape(state_checksum(), summary, kept, RANKING_ROWS);
-}
 
 int watch_replay(const char* path) {
     platform::ReplayOutcome outcome{};

@@ -1,20 +1,6 @@
-// Every run recorded, and replays watched and verified.
-//
-// A run begins with the S key on the tutorial and ends at the title again,
-// or when the program ends during it. Its tape is kept at the platform door
-// (platform.h); the game hands it the state the run starts from, a checksum
-// of the state every few seconds and at the end, and what the run came to.
+// Replays watched and verified. Every run is recorded as it is played
+// (game/run_tape.h); these play a recorded one again.
 #pragma once
-
-// The tutorial's S key, just before the run's first transition.
-void start_run_tape();
-
-// The end of every pass of the frame loop: the state's checksum when due.
-void note_tape_frame();
-
-// The title again, or the end of the program: ends the run's tape, if one
-// runs (nothing otherwise).
-void end_run_tape();
 
 // `varnholt --replay FILE`: plays the run in the window as it was; live
 // input does not steer it. Space pauses, Right or F plays at four times the

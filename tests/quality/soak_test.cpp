@@ -32,10 +32,10 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "frame_rules.h"
+#include "game/game_state.h"
 #include "platform/scripted/scripted.h"
 #include "ranking/ranking_table.h"
 #include "shell/game.h"
-#include "shell/game_state.h"
 #include "test_support.h"
 
 namespace {

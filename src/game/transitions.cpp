@@ -2,14 +2,14 @@
 //
 // Each transition runs its steps in a fixed order and sets `scene` last; the
 // order of the stops and starts is what the player hears, so it is kept as is.
-#include "shell/transitions.h"
+#include "game/transitions.h"
 
+#include "game/game_state.h"
+#include "game/run_tape.h"
 #include "platform/platform.h"
 #include "play/stage.h"
 #include "play/weapons.h"
 #include "ranking/ranking_table.h"
-#include "shell/game_state.h"
-#include "shell/replays.h"
 
 namespace {
 
@@ -78,6 +78,11 @@ void enter_stage_intro() {
     stop_if_playing(game.stage3_music);
     start_looped(game.start_music);
     game.scene = SCENE_STAGE_INTRO;
+}
+
+void enter_run() {
+    start_run_tape();
+    enter_stage_intro();
 }
 
 void enter_play() {

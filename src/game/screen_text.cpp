@@ -1,5 +1,5 @@
 // The crosshair at the mouse and one line of centred text.
-#include "shell/screen_text.h"
+#include "game/screen_text.h"
 
 #include <cstring>
 

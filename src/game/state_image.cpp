@@ -1,9 +1,9 @@
 // The game state as bytes (see state_image.h).
-#include "shell/state_image.h"
+#include "game/state_image.h"
 
 #include <cstddef>
 
-#include "shell/game_state.h"
+#include "game/game_state.h"
 
 namespace {
 

@@ -1,0 +1,17 @@
+// The run's tape, seen from the game: a run begins with the S key on the
+// tutorial and ends at the title again, or when the program ends during it.
+// Its tape is kept at the platform door (platform.h); the game hands it the
+// state the run starts from, a checksum of the state every few seconds and at
+// the end, and what the run came to.
+#pragma once
+
+// The tutorial's S key (through enter_run), just before the run's first
+// transition. Does nothing while a replay plays: its tape is already running.
+void start_run_tape();
+
+// The end of every pass of the frame loop: the state's checksum when due.
+void note_tape_frame();
+
+// The title again, or the end of the program: ends the run's tape, if one
+// runs (nothing otherwise).
+void end_run_tape();
