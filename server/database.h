@@ -25,7 +25,8 @@ struct Unavailable : std::runtime_error {
 // A statement failed with the connection still sound (a constraint, a bad
 // value). `state` is the SQLSTATE code.
 struct Failed : std::runtime_error {
-    Failed(const std::string& message, std::string sqlstate) : std::runtime_error(message), state(std::move(sqlstate)) {}
+    Failed(const std::string& message, std::string sqlstate)
+        : std::runtime_error(message), state(std::move(sqlstate)) {}
     std::string state;
 };
 
@@ -47,7 +48,7 @@ public:
     explicit Result(pg_result* result);
     int rows() const;
     bool is_null(int row, int column) const;
-    std::string get(int row, int column) const;  // "" for NULL
+    std::string get(int row, int column) const;       // "" for NULL
     long long get_number(int row, int column) const;  // 0 for NULL
 
 private:

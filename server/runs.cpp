@@ -7,19 +7,17 @@ namespace runs {
 
 namespace {
 
-const char* const NOTIFY_CHANNEL = "NOTIFY varnholt_runs";
-
-long long player_id(db::Transaction& transaction, const std::string& key_hash) {
+long long player_id(db::Connection& connection, const std::string& key_hash) {
     const std::string tag = digest::to_hex(key_hash.substr(0, 4));
-    db::Result found = transaction.exec("SELECT id FROM players WHERE key_hash = $1", {db::bytes(key_hash)});
+    db::Result found = connection.exec("SELECT id FROM players WHERE key_hash = $1", {db::bytes(key_hash)});
     if (found.rows() == 0) {
         // A player submitting twice at once for the first time: one insert
         // waits for the other and does nothing, and the second look finds it.
-        found = transaction.exec(
+        found = connection.exec(
             "INSERT INTO players (key_hash, tag) VALUES ($1, $2) ON CONFLICT (key_hash) DO NOTHING RETURNING id",
             {db::bytes(key_hash), db::text(tag)});
         if (found.rows() == 0)
-            found = transaction.exec("SELECT id FROM players WHERE key_hash = $1", {db::bytes(key_hash)});
+            found = connection.exec("SELECT id FROM players WHERE key_hash = $1", {db::bytes(key_hash)});
     }
     return found.get_number(0, 0);
 }
@@ -38,30 +36,23 @@ Submitted submit(db::Connection& connection, const std::string& key_hash, const 
                  const std::string& address, const std::string& game_version, const std::string& refused_reason) {
     const std::string id = digest::sha256(replay);
     Submitted submitted{digest::to_hex(id), ""};
-    db::Transaction transaction(connection);
-    // The same bytes again: only the status is read, whoever sends them.
-    const db::Result existing = transaction.exec("SELECT status FROM runs WHERE id = $1", {db::bytes(id)});
-    if (existing.rows() > 0) {
-        submitted.status = existing.get(0, 0);
-        return submitted;
-    }
-    const long long player = player_id(transaction, key_hash);
+    // Two statements, each committed on its own: the player (kept even when
+    // the run turns out to be known already), then the run, which wakes the
+    // workers when it is new and pending.
+    const long long player = player_id(connection, key_hash);
     const bool refused = !refused_reason.empty();
-    const db::Result inserted = transaction.exec(
-        "INSERT INTO runs (id, player, replay, address, game_version, status, reason, verified_at) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7, CASE WHEN $6 = 'refused' THEN now() END) "
-        "ON CONFLICT (id) DO NOTHING RETURNING status",
+    const db::Result inserted = connection.exec(
+        "WITH run AS ("
+        "  INSERT INTO runs (id, player, replay, address, game_version, status, reason, verified_at) "
+        "  VALUES ($1, $2, $3, $4, $5, $6, $7, CASE WHEN $6 = 'refused' THEN now() END) "
+        "  ON CONFLICT (id) DO NOTHING RETURNING status) "
+        "SELECT status, CASE WHEN status = 'pending' THEN pg_notify('varnholt_runs', '') END FROM run",
         {db::bytes(id), db::number(player), db::bytes(replay), db::text(address), db::text(game_version),
          db::text(refused ? "refused" : "pending"), db::text(refused_reason)});
-    if (inserted.rows() == 0) {
-        // Sent twice at once: the other insert won; read what it stored.
-        submitted.status =
-            transaction.exec("SELECT status FROM runs WHERE id = $1", {db::bytes(id)}).get(0, 0);
-    } else {
-        submitted.status = inserted.get(0, 0);
-        if (!refused) transaction.exec(NOTIFY_CHANNEL);
-    }
-    transaction.commit();
+    // The same bytes again (now or long ago): only the status is read.
+    submitted.status = inserted.rows() > 0
+                           ? inserted.get(0, 0)
+                           : connection.exec("SELECT status FROM runs WHERE id = $1", {db::bytes(id)}).get(0, 0);
     return submitted;
 }
 
@@ -91,8 +82,7 @@ int refuse_exhausted(db::Connection& connection) {
     return refused.rows();
 }
 
-bool record_verdict(db::Connection& connection, const Claim& claim, const std::string& worker,
-                    const Outcome& outcome) {
+bool record_verdict(db::Connection& connection, const Claim& claim, const std::string& worker, const Outcome& outcome) {
     db::Transaction transaction(connection);
     const db::Result stored = transaction.exec(
         "UPDATE runs SET status = $4, reason = $5, score = $6, stages = $7, frames = $8, name = $9, "
@@ -127,8 +117,7 @@ bool record_verdict(db::Connection& connection, const Claim& claim, const std::s
 }
 
 void release(db::Connection& connection, const std::string& worker) {
-    connection.exec("UPDATE runs SET lease_until = now() WHERE status = 'pending' AND worker = $1",
-                    {db::text(worker)});
+    connection.exec("UPDATE runs SET lease_until = now() WHERE status = 'pending' AND worker = $1", {db::text(worker)});
 }
 
 bool find_run(db::Connection& connection, const std::string& id, RunView* run) {
@@ -204,9 +193,10 @@ std::vector<PlayerView> find_players(db::Connection& connection, const std::stri
         player.name = bytea(found, i, 1);
         if (!found.is_null(i, 2)) {
             player.place = connection
-                               .exec("SELECT 1 + count(*) FROM board WHERE score > $1 OR "
-                                     "(score = $1 AND accepted_order < $2)",
-                                     {db::text(found.get(i, 2)), db::text(found.get(i, 3))})
+                               .exec(
+                                   "SELECT 1 + count(*) FROM board WHERE score > $1 OR "
+                                   "(score = $1 AND accepted_order < $2)",
+                                   {db::text(found.get(i, 2)), db::text(found.get(i, 3))})
                                .get_number(0, 0);
         }
         const db::Result runs = connection.exec(

@@ -55,8 +55,7 @@ struct Outcome {
 // Stores the verdict of `claim` and, when accepted, puts the run on the
 // board if it is the player's best. False when the claim is no longer this
 // worker's (its lease ran out and another took the run): nothing is stored.
-bool record_verdict(db::Connection& connection, const Claim& claim, const std::string& worker,
-                    const Outcome& outcome);
+bool record_verdict(db::Connection& connection, const Claim& claim, const std::string& worker, const Outcome& outcome);
 
 // Hands back at once the runs `worker` held (its process ended).
 void release(db::Connection& connection, const std::string& worker);
@@ -69,7 +68,7 @@ struct RunView {
     std::string id;  // hex
     std::string status, reason;
     int score = 0, stages = 0, frames = 0;
-    std::string name;  // Shift-JIS
+    std::string name;    // Shift-JIS
     std::string player;  // tag
     std::int64_t played_at = 0;
     long long rank = 0, of = 0;  // accepted runs only
@@ -96,8 +95,8 @@ Board board(db::Connection& connection, int limit, long long offset);
 
 struct PlayerView {
     std::string tag;
-    std::string name;  // Shift-JIS, "" for ななしさん
-    long long place = 0;  // on the board, 0 when none of the player's runs was accepted
+    std::string name;            // Shift-JIS, "" for ななしさん
+    long long place = 0;         // on the board, 0 when none of the player's runs was accepted
     std::vector<BoardRow> runs;  // accepted runs, best first (place: their rank on the board)
 };
 // The players whose tag is `tag` (nearly always one).

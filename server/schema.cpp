@@ -48,6 +48,8 @@ CREATE TABLE runs (
     verified_at  timestamptz,
     accepted_order bigint UNIQUE           -- ties on the board go to the lower
 );
+-- Replays are zlib-compressed already: stored as they are, not compressed again.
+ALTER TABLE runs ALTER COLUMN replay SET STORAGE EXTERNAL;
 CREATE INDEX runs_pending ON runs (submitted_at) WHERE status = 'pending';
 CREATE INDEX runs_player ON runs (player, accepted_order) WHERE status = 'accepted';
 

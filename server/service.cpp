@@ -62,8 +62,8 @@ bool read_player_key(const httplib::Request& request, std::string* key_hash) {
 }
 
 // A number of a query parameter within [low, high], or `fallback` when absent.
-bool query_number(const httplib::Request& request, const char* name, long long low, long long high,
-                  long long fallback, long long* value) {
+bool query_number(const httplib::Request& request, const char* name, long long low, long long high, long long fallback,
+                  long long* value) {
     if (!request.has_param(name)) {
         *value = fallback;
         return true;
@@ -99,20 +99,20 @@ public:
     void route(httplib::Server& server) {
         // The body is read raw, whatever its Content-Type says (curl's
         // --data-binary calls it a form, which httplib would parse).
-        server.Post("/api/v1/runs", [this](const httplib::Request& q, httplib::Response& a,
-                                           const httplib::ContentReader& read) {
-            std::string body;
-            bool over = false;
-            const bool whole = read([&body, &over](const char* data, std::size_t length) {
-                over = body.size() + length > MAX_REPLAY_BYTES;
-                if (!over) body.append(data, length);
-                return !over;
-            });
-            // httplib refuses a Content-Length over the limit before reading.
-            if (over || a.status == 413) return answer_error(a, 413, "the replay is over 65536 bytes");
-            if (!whole) return answer_error(a, 400, "the body could not be read whole");
-            submit(q, body, a);
-        });
+        server.Post("/api/v1/runs",
+                    [this](const httplib::Request& q, httplib::Response& a, const httplib::ContentReader& read) {
+                        std::string body;
+                        bool over = false;
+                        const bool whole = read([&body, &over](const char* data, std::size_t length) {
+                            over = body.size() + length > MAX_REPLAY_BYTES;
+                            if (!over) body.append(data, length);
+                            return !over;
+                        });
+                        // httplib refuses a Content-Length over the limit before reading.
+                        if (over || a.status == 413) return answer_error(a, 413, "the replay is over 65536 bytes");
+                        if (!whole) return answer_error(a, 400, "the body could not be read whole");
+                        submit(q, body, a);
+                    });
         server.Get(R"(/api/v1/runs/([0-9a-f]{64}))",
                    [this](const httplib::Request& q, httplib::Response& a) { show_run(q, a); });
         server.Get("/api/v1/board", [this](const httplib::Request& q, httplib::Response& a) { show_board(q, a); });
@@ -160,8 +160,8 @@ private:
         // refused at once: this server has only its own version's rules.
         std::string refused;
         if (replay.game_version != REPLAY_GAME_VERSION)
-            refused = "game version " + replay.game_version + ": this server verifies version " +
-                      REPLAY_GAME_VERSION + " only";
+            refused = "game version " + replay.game_version + ": this server verifies version " + REPLAY_GAME_VERSION +
+                      " only";
 
         db::Pool::Lease connection(pool_);
         const runs::Submitted run =
@@ -251,8 +251,10 @@ int serve(const RankingConfig& config) {
     try {
         db::Connection check(config.database);
         if (schema::version(check) != schema::current_version()) {
-            std::fprintf(stderr, "varnholt-ranking: the database's schema is version %d, this program's %d: run "
-                         "varnholt-ranking migrate\n", schema::version(check), schema::current_version());
+            std::fprintf(stderr,
+                         "varnholt-ranking: the database's schema is version %d, this program's %d: run "
+                         "varnholt-ranking migrate\n",
+                         schema::version(check), schema::current_version());
             return 1;
         }
     } catch (const std::exception& e) {
@@ -277,8 +279,10 @@ int serve(const RankingConfig& config) {
     server.set_write_timeout(5, 0);
     service.route(server);
     // Port 0: any free port (the tests' way); the line below names it.
-    if (port == 0) port = server.bind_to_any_port(host);
-    else if (!server.bind_to_port(host, port)) port = -1;
+    if (port == 0)
+        port = server.bind_to_any_port(host);
+    else if (!server.bind_to_port(host, port))
+        port = -1;
     if (port <= 0) {
         std::fprintf(stderr, "varnholt-ranking: cannot listen on %s\n", config.listen.c_str());
         return 1;

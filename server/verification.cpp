@@ -13,8 +13,8 @@ runs::Outcome verify_run(const std::string& replay) {
     outcome.name = verdict.name;
     outcome.played_at = verdict.date;
     if (verdict.game_version != REPLAY_GAME_VERSION && verdict.outcome != Verdict::Outcome::NOT_A_REPLAY) {
-        outcome.reason = "game version " + verdict.game_version + ": this server verifies version " +
-                         REPLAY_GAME_VERSION + " only";
+        outcome.reason =
+            "game version " + verdict.game_version + ": this server verifies version " + REPLAY_GAME_VERSION + " only";
         return outcome;
     }
     switch (verdict.outcome) {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/replay_file.h"
 #include "digest.h"
+#include "platform/replay_file.h"
 #include "ranking_harness.h"
 #include "verification.h"
 
@@ -41,8 +41,7 @@ std::vector<std::string> variants(int count) {
 
 // The verifying process under a worker's supervisor (its only child).
 pid_t verifying_process(pid_t supervisor) {
-    std::ifstream children("/proc/" + std::to_string(supervisor) + "/task/" + std::to_string(supervisor) +
-                           "/children");
+    std::ifstream children("/proc/" + std::to_string(supervisor) + "/task/" + std::to_string(supervisor) + "/children");
     pid_t child = 0;
     children >> child;
     return child;
@@ -63,9 +62,9 @@ TEST(RankingFaults, ARunWhoseWorkerIsKilledMidVerificationIsVerifiedByAnother) {
         const pid_t child = verifying_process(first);
         if (child <= 0) continue;
         kill(child, SIGSTOP);
-        const db::Result held = server.sql().exec(
-            "SELECT encode(id, 'hex') FROM runs WHERE status = 'pending' AND worker LIKE $1",
-            {db::text("%:" + std::to_string(child))});
+        const db::Result held =
+            server.sql().exec("SELECT encode(id, 'hex') FROM runs WHERE status = 'pending' AND worker LIKE $1",
+                              {db::text("%:" + std::to_string(child))});
         if (held.rows() == 1) {
             killed_in = held.get(0, 0);
             // The supervisor goes first, so that nobody hands the run back
@@ -84,8 +83,8 @@ TEST(RankingFaults, ARunWhoseWorkerIsKilledMidVerificationIsVerifiedByAnother) {
 
     server.start_worker();
     ASSERT_TRUE(server.wait_until_verified(120));
-    const db::Result run = server.sql().exec(
-        "SELECT status, tries, worker FROM runs WHERE encode(id, 'hex') = $1", {db::text(killed_in)});
+    const db::Result run =
+        server.sql().exec("SELECT status, tries, worker FROM runs WHERE encode(id, 'hex') = $1", {db::text(killed_in)});
     std::string bytes;
     for (const std::string& replay : replays)
         if (digest::to_hex(digest::sha256(replay)) == killed_in) bytes = replay;
@@ -168,8 +167,7 @@ TEST(RankingFaults, ADatabaseRestartUnderLoadLosesNoAnsweredRun) {
     EXPECT_LT(sent.load(), static_cast<int>(replays.size())) << "the load ended before the restart";
 
     ASSERT_TRUE(server.wait_until_verified(120));
-    const db::Result stored =
-        server.sql().exec("SELECT encode(id, 'hex'), status, verified_at IS NOT NULL FROM runs");
+    const db::Result stored = server.sql().exec("SELECT encode(id, 'hex'), status, verified_at IS NOT NULL FROM runs");
     std::set<std::string> found;
     for (int i = 0; i < stored.rows(); ++i) {
         found.insert(stored.get(i, 0));

@@ -62,8 +62,9 @@ RankingServer::~RankingServer() {
 }
 
 std::string RankingServer::script(const std::string& arguments) const {
-    return run_command("RANKING_BINARY=" + shell_quoted(VARNHOLT_RANKING_BINARY) + " RANKING_TEMPLATE=" +
-                       shell_quoted(VARNHOLT_RANKING_TEMPLATE) + " " + shell_quoted(VARNHOLT_RANKING_SCRIPT) + " " + arguments);
+    return run_command("RANKING_BINARY=" + shell_quoted(VARNHOLT_RANKING_BINARY) +
+                       " RANKING_TEMPLATE=" + shell_quoted(VARNHOLT_RANKING_TEMPLATE) + " " +
+                       shell_quoted(VARNHOLT_RANKING_SCRIPT) + " " + arguments);
 }
 
 std::string RankingServer::database() const { return "host=" + folder_ + " user=varnholt dbname=postgres"; }

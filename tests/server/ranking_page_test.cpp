@@ -41,12 +41,12 @@ TEST(RankingPage, TheBoardInABrowserShowsTheRowsInOrderAndJapaneseNames) {
     for (int i = 0; i < 5; ++i) {
         std::string bytes = replay;
         bytes.push_back(static_cast<char>(i));  // other bytes: stored, never verified here
-        ASSERT_EQ(server.sql()
-                      .exec("INSERT INTO players (key_hash, tag) VALUES ($1, $2) RETURNING id",
-                            {db::bytes(std::string(32, static_cast<char>('a' + i))), db::text("0000000" +
-                                                                                              std::to_string(i))})
-                      .rows(),
-                  1);
+        ASSERT_EQ(
+            server.sql()
+                .exec("INSERT INTO players (key_hash, tag) VALUES ($1, $2) RETURNING id",
+                      {db::bytes(std::string(32, static_cast<char>('a' + i))), db::text("0000000" + std::to_string(i))})
+                .rows(),
+            1);
         server.sql().exec(
             "INSERT INTO runs (id, player, replay, address, game_version) "
             "VALUES ($1, (SELECT id FROM players WHERE tag = $2), $3, '127.0.0.1', '1.0')",
@@ -65,7 +65,8 @@ TEST(RankingPage, TheBoardInABrowserShowsTheRowsInOrderAndJapaneseNames) {
 
     const std::string dom = chromium("--dump-dom " + server.url());
     // The rows as the browser built them, in order.
-    const std::regex row(R"(<td class="place">(\d+)位</td><td class="name"><a href="/players/[0-9a-f]{8}">([^<]*)</a></td><td class="score">(\d+)点)");
+    const std::regex row(
+        R"(<td class="place">(\d+)位</td><td class="name"><a href="/players/[0-9a-f]{8}">([^<]*)</a></td><td class="score">(\d+)点)");
     std::vector<std::string> seen;
     for (auto it = std::sregex_iterator(dom.begin(), dom.end(), row); it != std::sregex_iterator(); ++it)
         seen.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
