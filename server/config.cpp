@@ -70,19 +70,19 @@ std::string read_file(const std::string& path, RankingConfig* config) {
     std::ifstream in(path);
     if (!in) return "cannot read the config file " + path;
     std::string line;
-    int number = 0;
+    int line_number = 0;
     while (std::getline(in, line)) {
-        ++number;
+        ++line_number;
         const std::string content = trim(line.substr(0, line.find('#')));
         if (content.empty()) continue;
         const std::size_t equals = content.find('=');
-        const std::string where = path + ":" + std::to_string(number) + ": ";
+        const std::string where = path + ":" + std::to_string(line_number) + ": ";
         if (equals == std::string::npos) return where + "expected key = value";
         // Keys may be written with _ or -.
         std::string key = trim(content.substr(0, equals));
         for (char& c : key)
             if (c == '_') c = '-';
-        const std::string error = set_key(config, key, trim(content.substr(equals + 1)), where);
+        std::string error = set_key(config, key, trim(content.substr(equals + 1)), where);
         if (!error.empty()) return error;
     }
     return "";
@@ -94,7 +94,7 @@ std::string read_config(int argc, char** argv, RankingConfig* config) {
     // The config file first, wherever --config stands, so the command line wins.
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--config") {
-            const std::string error = read_file(argv[i + 1], config);
+            std::string error = read_file(argv[i + 1], config);
             if (!error.empty()) return error;
         }
     }
@@ -115,7 +115,7 @@ std::string read_config(int argc, char** argv, RankingConfig* config) {
                 return "missing value for --" + key;
             }
             if (key == "config") continue;
-            const std::string error = set_key(config, key, value, "");
+            std::string error = set_key(config, key, value, "");
             if (!error.empty()) return error;
         } else if (config->command.empty() && (arg == "migrate" || arg == "serve" || arg == "worker")) {
             config->command = arg;

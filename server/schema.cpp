@@ -2,7 +2,6 @@
 // a new need is a new migration at the end.
 #include "schema.h"
 
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -63,7 +62,7 @@ CREATE INDEX board_order ON board (score DESC, accepted_order);
 )sql",
 };
 
-constexpr int LATEST = static_cast<int>(std::size(MIGRATIONS));
+constexpr int LATEST = static_cast<int>(sizeof MIGRATIONS / sizeof MIGRATIONS[0]);
 
 }  // namespace
 

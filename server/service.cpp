@@ -122,19 +122,20 @@ public:
         server.Get(R"(/players/([0-9a-f]{8}))",
                    [this](const httplib::Request& q, httplib::Response& a) { show_player_page(q, a); });
         // A lost database ends any request alike.
-        server.set_exception_handler([](const httplib::Request&, httplib::Response& a, std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const db::Unavailable&) {
-                a.set_header("Retry-After", std::to_string(RETRY_AFTER_UNAVAILABLE));
-                answer_error(a, 503, "the database is away; try again");
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "varnholt-ranking: %s\n", e.what());
-                answer_error(a, 500, "internal error");
-            } catch (...) {
-                answer_error(a, 500, "internal error");
-            }
-        });
+        server.set_exception_handler(
+            [](const httplib::Request&, httplib::Response& a, const std::exception_ptr& error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const db::Unavailable&) {
+                    a.set_header("Retry-After", std::to_string(RETRY_AFTER_UNAVAILABLE));
+                    answer_error(a, 503, "the database is away; try again");
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "varnholt-ranking: %s\n", e.what());
+                    answer_error(a, 500, "internal error");
+                } catch (...) {
+                    answer_error(a, 500, "internal error");
+                }
+            });
         // httplib's own refusals (413 for a body over the limit, 404 for an
         // unknown path) get a JSON reason too.
         server.set_error_handler([](const httplib::Request&, httplib::Response& a) {

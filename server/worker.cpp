@@ -57,7 +57,7 @@ void limit_verification(int cpu_ms) {
     const long long wall_ms = static_cast<long long>(cpu_ms) * WALL_LIMIT_FACTOR;
     itimerval cpu{};
     cpu.it_value.tv_sec = cpu_ms / 1000;
-    cpu.it_value.tv_usec = (cpu_ms % 1000) * 1000;
+    cpu.it_value.tv_usec = static_cast<suseconds_t>(cpu_ms % 1000) * 1000;
     itimerval wall{};
     wall.it_value.tv_sec = static_cast<time_t>(wall_ms / 1000);
     wall.it_value.tv_usec = static_cast<suseconds_t>((wall_ms % 1000) * 1000);

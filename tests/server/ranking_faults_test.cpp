@@ -153,6 +153,7 @@ TEST(RankingFaults, ADatabaseRestartUnderLoadLosesNoAnsweredRun) {
         }
     };
     std::vector<std::thread> clients;
+    clients.reserve(4);
     for (int i = 0; i < 4; ++i) clients.emplace_back(client);
     while (next < 15) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     server.stop_db("immediate");

@@ -1,7 +1,6 @@
 // The test's own cluster and service (see ranking_harness.h).
 #include "ranking_harness.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -92,6 +92,7 @@ pid_t RankingServer::start_worker(const std::vector<std::string>& options) {
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (std::string& argument : arguments) argv.push_back(&argument[0]);
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
@@ -151,15 +152,9 @@ std::string source_file(const std::string& path) {
 
 std::vector<std::string> golden_replays() {
     std::vector<std::string> paths;
-    const std::string folder = std::string(VARNHOLT_SOURCE_DIR) + "/tests/replays";
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return paths;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() > 7 && name.compare(name.size() - 7, 7, ".replay") == 0)
-            paths.push_back("tests/replays/" + name);
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VARNHOLT_SOURCE_DIR) + "/tests/replays")) {
+        if (entry.path().extension() == ".replay") paths.push_back("tests/replays/" + entry.path().filename().string());
     }
-    closedir(dir);
     std::sort(paths.begin(), paths.end());
     return paths;
 }
