@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -45,6 +46,16 @@ bool write_all(int fd, const char* bytes, std::size_t length) {
 }
 
 using files::folder_of;
+
+thread_local files::Failure last;
+
+// Notes why an operation failed (errno `error`, or `text` of our own) and
+// returns false, for the caller's one line.
+bool failed(int error, const char* text = nullptr) {
+    last.error = error;
+    last.text = text != nullptr ? text : std::strerror(error);
+    return false;
+}
 
 // The path of the file that `path` names once every symbolic link at its end
 // is followed (a link to a link, a relative link), so that the new file is
@@ -119,6 +130,8 @@ int write_beside(const std::string& target, const std::string& temporary, const 
 
 namespace files {
 
+const Failure& last_failure() { return last; }
+
 std::string folder_of(const std::string& path) {
     std::string::size_type slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -127,48 +140,74 @@ std::string folder_of(const std::string& path) {
 }
 
 bool read_into(const char* path, std::vector<char>& contents, std::size_t limit) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    char block[65536];
-    std::size_t got = 0;
-    while (limit > 0 && (got = std::fread(block, 1, std::min(sizeof block, limit), file)) > 0) {
-        contents.insert(contents.end(), block, block + got);
-        limit -= got;
+    // Without blocking: a FIFO or a device in the file's place would wait
+    // for a writer for ever. Only a regular file is read.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return failed(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        return S_ISDIR(info.st_mode) ? failed(EISDIR)
+               : info.st_mode != 0   ? failed(0, "not a regular file")
+                                     : failed(error);
     }
-    const bool whole = std::ferror(file) == 0;
-    std::fclose(file);
+    char block[65536];
+    bool whole = true;
+    while (limit > 0) {
+        const ssize_t got = ::read(fd, block, std::min(sizeof block, limit));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) whole = failed(errno);
+        if (got <= 0) break;
+        contents.insert(contents.end(), block, block + got);
+        limit -= static_cast<std::size_t>(got);
+    }
+    ::close(fd);
     return whole;
 }
 
 int replace_whole(const char* path, const char* bytes, std::size_t length) {
     const std::string target = real_file(path);
-    if (target.empty()) return -1;
-
-    // The file itself must open for writing, as it would for a plain write:
-    // a read-only file (or one on a read-only disk) is refused here.
-    int old_fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat old;
-    bool exists = old_fd >= 0;
-    if (old_fd < 0 && errno != ENOENT) return -1;
-    if (exists && ::fstat(old_fd, &old) != 0) {
-        ::close(old_fd);
+    if (target.empty()) {
+        failed(ELOOP);
         return -1;
     }
 
-    // Not a plain file (a device, a pipe): it is written as a plain write would.
-    if (exists && !S_ISREG(old.st_mode)) {
-        bool written = write_all(old_fd, bytes, length);
-        return ::close(old_fd) == 0 && written ? 0 : -1;
+    // The file itself must open for writing, as it would for a plain write:
+    // a file we may not write (or one on a read-only disk) is refused here.
+    int old_fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat old {};
+    const bool exists = old_fd >= 0;
+    if (old_fd < 0 && errno != ENOENT) {
+        failed(errno);
+        return -1;
+    }
+    const char* refusal = nullptr;
+    if (exists && ::fstat(old_fd, &old) != 0) {
+        refusal = std::strerror(errno);
+    } else if (exists && !S_ISREG(old.st_mode)) {
+        refusal = "not a regular file";  // a FIFO or a device is no ranking
+    } else if (exists && (old.st_mode & 0222) == 0) {
+        // Read-only by its mode, whoever runs the game: root may open it
+        // for writing, but a file nobody may write is never replaced.
+        refusal = "the file is read-only";
+    }
+    if (refusal != nullptr) {
+        ::close(old_fd);
+        failed(EACCES, refusal);
+        return -1;
     }
 
     const std::string temporary = target + ".new";
-    int failure = write_beside(target, temporary, exists ? &old : nullptr, bytes, length);
+    const int error = write_beside(target, temporary, exists ? &old : nullptr, bytes, length);
     // The folder refuses new files, but the file itself is writable: write
     // it in place, as a plain write would, rather than lose the new content.
     // Any other failure (a full disk) leaves the old file as it was.
-    bool folder_refused = failure == EACCES || failure == EPERM;
-    bool written = failure == 0 || (exists && folder_refused && write_in_place(old_fd, bytes, length));
-    if (exists && ::close(old_fd) != 0) written = false;
+    const bool folder_refused = error == EACCES || error == EPERM;
+    bool written = error == 0;
+    if (!written) failed(error);
+    if (!written && exists && folder_refused) written = write_in_place(old_fd, bytes, length) || failed(errno);
+    if (exists && ::close(old_fd) != 0) written = failed(errno);
     return written ? 0 : -1;
 }
 
@@ -176,7 +215,11 @@ int read_whole(const char* path, std::string* contents, std::size_t limit) {
     std::vector<char> bytes;
     // One byte past the limit tells a file that is too long.
     const std::size_t asked = limit == SIZE_MAX ? limit : limit + 1;
-    if (!read_into(path, bytes, asked) || bytes.size() > limit) return -1;
+    if (!read_into(path, bytes, asked)) return -1;
+    if (bytes.size() > limit) {
+        failed(EFBIG, ("larger than " + std::to_string(limit) + " bytes").c_str());
+        return -1;
+    }
     contents->assign(bytes.begin(), bytes.end());
     return 0;
 }

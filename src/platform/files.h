@@ -9,12 +9,23 @@
 
 namespace files {
 
+// Why the last failed read or replace of this thread failed: the errno of
+// the step that failed (0 when the reason is the game's own) and the reason
+// in words, for the one line a failure says.
+struct Failure {
+    int error = 0;
+    std::string text;
+};
+const Failure& last_failure();
+
 // The safe replace of platform::replace_file. 0, or -1.
 int replace_whole(const char* path, const char* bytes, std::size_t length);
-// The read of platform::read_file: appends the file, or its first `limit` bytes.
+// The read of platform::read_file: appends the file, or its first `limit`
+// bytes. Only a regular file is read: anything else (a folder, a FIFO, a
+// device) is refused at once, never waited on.
 bool read_into(const char* path, std::vector<char>& contents, std::size_t limit = SIZE_MAX);
-// The whole file. 0, or -1 when it cannot be opened or read, or is longer
-// than `limit` bytes.
+// The whole file. 0, or -1 when it cannot be opened or read (as read_into),
+// or is longer than `limit` bytes.
 int read_whole(const char* path, std::string* contents, std::size_t limit = SIZE_MAX);
 // The folder part of `path` ("." when it has none).
 std::string folder_of(const std::string& path);
