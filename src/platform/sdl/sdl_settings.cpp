@@ -11,10 +11,10 @@
 // nothing: watching writes no file.
 #include <SDL.h>
 
-#include "platform/door.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/settings.h"
+#include "platform/tape.h"
 
 namespace sdl_backend {
 
@@ -35,6 +35,9 @@ struct PlayerSettings {
 PlayerSettings player;
 
 void note_change() {
+    // Only a replay plays a tape: a change made watching one is for this
+    // session alone, and nothing is written at its end either.
+    if (tape::playing()) player.kept = false;
     player.unsaved = true;
     player.changed_at = SDL_GetTicks();
 }
@@ -45,7 +48,6 @@ void load_player_settings(int fullscreen_choice, int muted_choice) {
     player = PlayerSettings{};
     player.path = settings::file_path();
     player.file = settings::load(player.path);
-    player.kept = door::playback() == door::Playback::LIVE;
     player.remembered = player.file.values;
     player.in_force = player.file.values;
     if (fullscreen_choice != platform::CHOICE_REMEMBERED) player.in_force.fullscreen = fullscreen_choice != 0;
