@@ -15,19 +15,19 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string chromium(const std::string& arguments) {
+// `profile` is a folder of the test's own for the browser's profile.
+std::string chromium(const std::string& profile, const std::string& arguments) {
     // No sandbox (the tests may run as root), no GPU, nothing fetched from elsewhere.
     const std::string command =
         "chromium --headless --no-sandbox --disable-gpu --disable-background-networking --disable-extensions "
         "--disable-sync --no-first-run --no-default-browser-check --mute-audio --user-data-dir=" +
-        std::string(VARNHOLT_RANKING_TEST_ROOT) + "/chromium-profile-$$ " + arguments + " 2>/dev/null";
+        profile + " " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
     std::size_t length = 0;
     while ((length = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, length);
     pclose(pipe);
-    std::system(("rm -rf " + std::string(VARNHOLT_RANKING_TEST_ROOT) + "/chromium-profile-*").c_str());
     return out;
 }
 
@@ -63,7 +63,7 @@ TEST(RankingPage, TheBoardInABrowserShowsTheRowsInOrderAndJapaneseNames) {
         ASSERT_TRUE(runs::record_verdict(server.sql(), claim, "test", outcome));
     }
 
-    const std::string dom = chromium("--dump-dom " + server.url());
+    const std::string dom = chromium(server.folder() + "-browser", "--dump-dom " + server.url());
     // The rows as the browser built them, in order.
     const std::regex row(
         R"(<td class="place">(\d+)位</td><td class="name"><a href="/players/[0-9a-f]{8}">([^<]*)</a></td><td class="score">(\d+)点)");
@@ -79,7 +79,8 @@ TEST(RankingPage, TheBoardInABrowserShowsTheRowsInOrderAndJapaneseNames) {
 
     const std::string picture = VARNHOLT_RANKING_SCREENSHOT;
     std::remove(picture.c_str());
-    chromium("--screenshot=" + picture + " --window-size=950,600 --hide-scrollbars " + server.url());
+    chromium(server.folder() + "-browser",
+             "--screenshot=" + picture + " --window-size=950,600 --hide-scrollbars " + server.url());
     FILE* file = std::fopen(picture.c_str(), "rb");
     ASSERT_NE(file, nullptr) << "no screenshot";
     std::fclose(file);
