@@ -1,10 +1,6 @@
 // varnholt-ranking: the world ranking's service, workers and migrations.
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <exception>
-#include <vector>
 
 #include "config.h"
 #include "database.h"
@@ -29,16 +25,6 @@ int migrate(const RankingConfig& config) {
     }
 }
 
-// The service with its workers beside it; the workers stop with it.
-int serve_with_workers(const RankingConfig& config) {
-    std::vector<pid_t> workers(static_cast<std::size_t>(config.workers));
-    start_workers(config, config.workers, workers.data());
-    const int status = serve(config);
-    for (const pid_t pid : workers) kill(pid, SIGTERM);
-    for (const pid_t pid : workers) waitpid(pid, nullptr, 0);
-    return status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,5 +40,5 @@ int main(int argc, char** argv) {
     }
     if (config.command == "migrate") return migrate(config);
     if (config.command == "worker") return run_worker(config);
-    return serve_with_workers(config);
+    return serve(config);
 }

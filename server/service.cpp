@@ -5,11 +5,13 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include "rate_limit.h"
 #include "runs.h"
 #include "schema.h"
+#include "worker.h"
 
 namespace {
 
@@ -240,6 +243,9 @@ bool split_listen(const std::string& listen, std::string* host, int* port) {
     return *port < 65536;
 }
 
+// The HTTP service itself, until SIGINT or SIGTERM.
+int serve_http(const RankingConfig& config, const std::string& host, int port);
+
 }  // namespace
 
 int serve(const RankingConfig& config) {
@@ -263,6 +269,19 @@ int serve(const RankingConfig& config) {
         return 1;
     }
 
+    // The workers beside the service: processes of their own, started
+    // before any thread is.
+    std::vector<pid_t> workers(static_cast<std::size_t>(config.workers));
+    start_workers(config, config.workers, workers.data());
+    const int status = serve_http(config, host, port);
+    for (const pid_t pid : workers) kill(pid, SIGTERM);
+    for (const pid_t pid : workers) waitpid(pid, nullptr, 0);
+    return status;
+}
+
+namespace {
+
+int serve_http(const RankingConfig& config, const std::string& host, int port) {
     // SIGINT and SIGTERM go to one thread that stops the server; every other
     // thread has them blocked.
     sigset_t stop_signals;
@@ -301,3 +320,5 @@ int serve(const RankingConfig& config) {
     stopper.join();
     return 0;
 }
+
+}  // namespace

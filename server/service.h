@@ -5,6 +5,7 @@
 
 #include "config.h"
 
-// Serves on config.listen; returns the exit status (0 stopped, 1 the address
-// or the database could not be used).
+// Serves on config.listen, with config.workers workers beside it (stopped
+// with it); returns the exit status (0 stopped, 1 the address or the
+// database could not be used, 2 a listen address that is none).
 int serve(const RankingConfig& config);

@@ -24,7 +24,8 @@ namespace {
 constexpr int IDLE_WAIT_MS = 1000;       // between looks at the queue when nothing calls
 constexpr int RECONNECT_WAIT_MS = 1000;  // while the database is away
 constexpr int RESTART_WAIT_MS = 200;     // before a verifying process is started again
-constexpr int WALL_LIMIT_FACTOR = 4;     // a verification may take this many times its CPU limit in real time
+constexpr int WALL_LIMIT_FACTOR = 4;
+constexpr int STOP_CHECK_MS = 50;           // how often the supervisor looks at its child     // a verification may take this many times its CPU limit in real time
 
 std::atomic<bool> stopping{false};
 
@@ -154,11 +155,16 @@ int run_worker(const RankingConfig& config) {
             continue;
         }
         if (child == 0) _exit(verify_runs(config));
+        // Looked at every STOP_CHECK_MS: a stop (whenever it came) is passed
+        // on, and the child finishes its verification first.
         int status = 0;
-        while (waitpid(child, &status, 0) < 0) {
-            if (errno != EINTR) break;
-            // Stopping: pass it on; the child finishes its verification.
-            if (stopping) kill(child, SIGTERM);
+        bool passed_on = false;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (stopping && !passed_on) {
+                kill(child, SIGTERM);
+                passed_on = true;
+            }
+            poll(nullptr, 0, STOP_CHECK_MS);
         }
         if (stopping && WIFEXITED(status)) break;
         log_line("worker " + std::to_string(child) + " " + describe_end(status) + "; starting another");
