@@ -9,12 +9,10 @@ namespace door {
 enum class Playback { LIVE, WATCH, VERIFY };
 
 void set_playback(Playback playback);
-Playback playback();
 
-// The mark shown in a corner while watching: "REPLAY" and the run's date.
+// Watching (defined in watch.cpp): the mark shown in a corner, "REPLAY" and
+// the run's date; and true once the watcher pressed Esc or closed the window.
 void set_watch_mark(const std::string& text);
-
-// Watching: true once the watcher pressed Esc or closed the window.
 bool watcher_left();
 
 }  // namespace door

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/sdl/canvas.h"
+#include "platform/sdl/picture_view.h"
 #include "platform/settings.h"
 
 namespace sdl_backend {
@@ -78,11 +79,21 @@ bool show_picture();
 // The window lost what it showed (uncovered, a lost graphics device): the
 // next show gives it the whole picture and its bars.
 void show_whole_picture_next();
-// The frame clock: waits until the next frame is due; restarting it after a
-// standstill keeps the game from rushing to catch up.
+// True when a renderer shows the picture, false when the window's surface
+// does (the drawable size is then the surface's).
+bool picture_has_renderer();
+
+// ----------------------------------- the frame clock (sdl_frame_clock.cpp)
+// Waits until the next frame is due; restarting it after a standstill keeps
+// the game from rushing to catch up. Started once the picture is made, since
+// a kept vsync changes how early a present may wait.
 void start_frame_clock();
 void wait_for_next_frame();
 void restart_frame_clock();
+
+// ----------------- the picture's place in the window (sdl_window_mapping.cpp)
+// Where the picture is shown in the window's drawable area now.
+PictureView picture_view_in_window();
 // The picture pixel under a window point, through the current scaling; not
 // clamped (see picture_view.h).
 void window_point_to_picture(int window_x, int window_y, int* picture_x, int* picture_y);
