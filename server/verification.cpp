@@ -22,6 +22,7 @@ runs::Outcome verify_run(const std::string& replay) {
     case Verdict::Outcome::NOT_ELIGIBLE: outcome.reason = "not eligible: " + verdict.reason; break;
     case Verdict::Outcome::DEPARTED:
         outcome.reason = "departed from the game at frame " + std::to_string(verdict.at_frame);
+        if (!verdict.reason.empty()) outcome.reason += ": " + verdict.reason;
         break;
     case Verdict::Outcome::NOT_A_REPLAY: outcome.reason = verdict.reason; break;
     }

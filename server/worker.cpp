@@ -25,7 +25,8 @@ constexpr int IDLE_WAIT_MS = 1000;       // between looks at the queue when noth
 constexpr int RECONNECT_WAIT_MS = 1000;  // while the database is away
 constexpr int RESTART_WAIT_MS = 200;     // before a verifying process is started again
 constexpr int WALL_LIMIT_FACTOR = 4;
-constexpr int STOP_CHECK_MS = 50;           // how often the supervisor looks at its child     // a verification may take this many times its CPU limit in real time
+constexpr int STOP_CHECK_MS = 50;  // how often the supervisor looks at its child     // a verification may take this
+                                   // many times its CPU limit in real time
 
 std::atomic<bool> stopping{false};
 
