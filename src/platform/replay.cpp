@@ -10,6 +10,7 @@
 #include "platform/replay_file.h"
 #include "platform/replay_folder.h"
 #include "platform/tape.h"
+#include "platform/world.h"
 
 namespace {
 
@@ -71,6 +72,10 @@ void keep_replays(const std::string& folder, const int* kept_scores, int kept_co
     }
 }
 
+std::string replay_folder_of(const std::string& ranking_path) {
+    return files::folder_of(files::folder_of(ranking_path)) + "/" + REPLAY_FOLDER;
+}
+
 std::string replay_file_name(std::int64_t date, int score) {
     return local_time(date, "%Y%m%d-%H%M%S") + "-" + std::to_string(score) + REPLAY_EXTENSION;
 }
@@ -79,10 +84,13 @@ namespace {
 
 void save_replay(const Replay& replay, const std::string& folder) {
     const std::string bytes = encode_replay(replay);
-    const std::string path = folder + "/" + replay_file_name(replay.date, replay.score);
+    const std::string name = replay_file_name(replay.date, replay.score);
+    const std::string path = folder + "/" + name;
     if (bytes.empty() || !files::make_folder(folder) ||
         files::replace_whole(path.c_str(), bytes.data(), bytes.size()) != 0)
         std::fprintf(stderr, "Varnholt: the replay could not be written to %s\n", path.c_str());
+    // With a world ranking server set, a run that scored goes there too.
+    if (!bytes.empty()) world::send_saved_replay(name, bytes, replay.score);
 }
 
 }  // namespace
@@ -95,7 +103,7 @@ void begin_run_tape(const std::string& start_state, const std::string& ranking, 
     run.replay.date = static_cast<std::int64_t>(std::time(nullptr));
     run.replay.start_state = start_state;
     run.replay.ranking = ranking;
-    run.folder = files::folder_of(files::folder_of(ranking_path)) + "/" + REPLAY_FOLDER;
+    run.folder = replay_folder_of(ranking_path);
     tape::start_recording();
 }
 

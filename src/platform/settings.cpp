@@ -19,7 +19,7 @@ namespace platform {
 
 namespace {
 
-enum class Kind { FLAG, NUMBER };
+enum class Kind { FLAG, NUMBER, TEXT };
 
 // Every key the game knows, in the order a fresh file lists them.
 struct Key {
@@ -30,6 +30,7 @@ struct Key {
     int highest;
     bool Settings::*flag;
     int Settings::*number;
+    std::string Settings::*text = nullptr;
 };
 constexpr Key KEYS[] = {
     {"window", "fullscreen", Kind::FLAG, 0, 1, &Settings::fullscreen, nullptr},
@@ -37,8 +38,9 @@ constexpr Key KEYS[] = {
     {"window", "height", Kind::NUMBER, MIN_WINDOW_HEIGHT, MAX_WINDOW_SIDE, nullptr, &Settings::window_height},
     {"sound", "mute", Kind::FLAG, 0, 1, &Settings::muted, nullptr},
     {"sound", "volume", Kind::NUMBER, 0, VOLUME_STEPS, nullptr, &Settings::volume},
+    {"world", "server", Kind::TEXT, 0, 0, nullptr, nullptr, &Settings::world_server},
 };
-constexpr const char* SECTIONS[] = {"window", "sound"};
+constexpr const char* SECTIONS[] = {"window", "sound", "world"};
 constexpr const char* FRESH_FILE_HEADER =
     "# Varnholt's settings: rewritten by the game, safe to edit while it is closed.";
 
@@ -104,6 +106,10 @@ bool parse_number(const std::string& value, long* number) {
 // One key's value into `values`; false with the reason in `why` when the
 // value is nonsense or was out of range (then clamped).
 bool apply_value(const Key& key, const std::string& value, Settings* values, std::string* why) {
+    if (key.kind == Kind::TEXT) {
+        values->*key.text = value;  // its owner judges it (a bad address sends nothing)
+        return true;
+    }
     if (key.kind == Kind::FLAG) {
         if (parse_flag(value, &(values->*key.flag))) return true;
         *why = std::string("'") + key.name + "' is not 0 or 1";
@@ -122,12 +128,14 @@ bool apply_value(const Key& key, const std::string& value, Settings* values, std
 }
 
 std::string value_text(const Key& key, const Settings& values) {
+    if (key.kind == Kind::TEXT) return values.*key.text;
     if (key.kind == Kind::FLAG) return values.*key.flag ? "1" : "0";
     return std::to_string(values.*key.number);
 }
 
 std::string key_line(const Key& key, const Settings& values) {
-    return std::string(key.name) + " = " + value_text(key, values);
+    const std::string value = value_text(key, values);
+    return std::string(key.name) + (value.empty() ? " =" : " = " + value);
 }
 
 void note_problem(SettingsFile* file, int line_number, const std::string& why) {
@@ -232,23 +240,30 @@ std::string format_settings(const SettingsFile& file, const Settings& values) {
         }
         if (current >= 0 && !is_comment(line)) section_end[current] = out.size();
     }
+    // A text left empty needs no line: the file names a server only where
+    // the player wrote one.
+    for (std::size_t k = 0; k < std::size(KEYS); ++k)
+        if (KEYS[k].kind == Kind::TEXT && (values.*KEYS[k].text).empty()) written[k] = true;
     // The keys still missing: into their section where it exists (the last
     // section first, so earlier positions stay put), else a new section.
-    for (std::size_t s = std::size(SECTIONS); s-- > 0;) {
-        if (!section_seen[s]) continue;
+    auto missing_keys = [&](std::size_t s) {
         std::vector<std::string> missing;
         for (std::size_t k = 0; k < std::size(KEYS); ++k) {
             if (!written[k] && same_word(KEYS[k].section, SECTIONS[s])) missing.push_back(key_line(KEYS[k], values));
         }
+        return missing;
+    };
+    for (std::size_t s = std::size(SECTIONS); s-- > 0;) {
+        if (!section_seen[s]) continue;
+        const std::vector<std::string> missing = missing_keys(s);
         out.insert(out.begin() + static_cast<std::ptrdiff_t>(section_end[s]), missing.begin(), missing.end());
     }
     for (std::size_t s = 0; s < std::size(SECTIONS); ++s) {
-        if (section_seen[s]) continue;
+        const std::vector<std::string> missing = missing_keys(s);
+        if (section_seen[s] || missing.empty()) continue;
         if (!out.empty() && !trimmed(out.back()).empty() && out.size() > 1) out.push_back("");
         out.push_back(std::string("[") + SECTIONS[s] + "]");
-        for (const Key& key : KEYS) {
-            if (same_word(key.section, SECTIONS[s])) out.push_back(key_line(key, values));
-        }
+        out.insert(out.end(), missing.begin(), missing.end());
     }
     std::string text;
     for (const std::string& line : out) text += line + "\n";

@@ -9,7 +9,12 @@
 //     [sound]
 //     mute = 0
 //     volume = 10
+//     [world]
+//     server =
 //
+// [world] server names the world ranking's server (an http:// or https://
+// address, see world.h); empty, as it is by default, nothing ever leaves
+// the machine.
 // None of this touches a rule of the game. A missing, unreadable,
 // half-written or nonsense file gives the defaults (what it could not read)
 // and one line on stderr, never a failed start; values out of range are
@@ -36,6 +41,7 @@ struct Settings {
     int window_height = 600;
     bool muted = false;
     int volume = VOLUME_STEPS;  // 0 (silent) .. VOLUME_STEPS (every sound at its own level)
+    std::string world_server;   // the world ranking's address as written; "" sends nothing
 };
 
 // A settings file as read: the values (defaults where it had none or

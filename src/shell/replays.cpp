@@ -15,6 +15,8 @@ namespace {
 
 constexpr int EXIT_DEPARTED = 1;
 constexpr int EXIT_NOT_A_REPLAY = 2;
+constexpr int EXIT_REFUSED = 4;     // --submit: the world ranking refused the run
+constexpr int EXIT_NO_VERDICT = 5;  // --submit: no server, no answer or no verdict in time
 
 // The replay runs from where the S key left the tutorial to its end. 0 with
 // the outcome, or the exit status when it could not be played.
@@ -72,4 +74,16 @@ int verify_replay(const char* path) {
         std::printf("departed: recorded score %d, stages %d\n", outcome.recorded_score, outcome.recorded_stages);
     }
     return ok ? 0 : EXIT_DEPARTED;
+}
+
+int submit_replay_file(const char* path) {
+    const platform::WorldVerdict verdict = platform::submit_replay(path);
+    switch (verdict.outcome) {
+    case platform::WORLD_ACCEPTED: std::printf("accepted: world rank %ld of %ld\n", verdict.rank, verdict.of); return 0;
+    case platform::WORLD_REFUSED: std::printf("refused: %s\n", verdict.reason.c_str()); return EXIT_REFUSED;
+    case platform::WORLD_NOT_READ:
+        std::fprintf(stderr, "Varnholt: %s\n", verdict.reason.c_str());
+        return EXIT_NOT_A_REPLAY;
+    default: std::fprintf(stderr, "Varnholt: %s\n", verdict.reason.c_str()); return EXIT_NO_VERDICT;
+    }
 }
