@@ -3,10 +3,9 @@
 //
 // Live, each answer comes from the backend and goes on the tape while a run
 // is recorded. Playing a replay, each answer comes from the tape. Watching,
-// the backend still draws, sounds and pumps the window, and the door reads
-// the watcher's own keys: Space pauses, Right or F plays at four times the
-// speed, Esc leaves. Verifying, the backend is never started: no window, no
-// sound, no wait, and no text is measured.
+// the backend still draws, sounds and pumps the window, and the watcher's
+// own keys steer the showing (watch.cpp). Verifying, the backend is never
+// started: no window, no sound, no wait, and no text is measured.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -15,31 +14,14 @@
 #include "platform/door.h"
 #include "platform/platform.h"
 #include "platform/tape.h"
+#include "platform/watch.h"
 
 namespace {
 
-constexpr int FAST_SPEED = 4;                               // frames played per frame shown at the fast speed
-constexpr int NAME_SHOWN_FRAMES = 90;                       // the recorded name stands in its field this long, frames
-constexpr int POINTER_LIMIT = 1 << 24;                      // pixels from the picture's corner, either way
-constexpr int KEY_SPACE = 57, KEY_F = 33, KEY_RIGHT = 205;  // the watcher's keys, DirectInput scan codes
-constexpr int MARK_FONT_SIZE = 12;                          // pixels: "REPLAY YYYY-MM-DD HH:MM" fits the box
-constexpr int MARK_LEFT = 790, MARK_TOP = 580, MARK_RIGHT = 950, MARK_BOTTOM = 600;  // the mark's box
-
-struct WatchKeys {
-    bool space = false;
-    bool fast = false;  // Right or F
-    bool esc = false;
-};
+constexpr int POINTER_LIMIT = 1 << 24;  // pixels from the picture's corner, either way
 
 struct Door {
     door::Playback playback = door::Playback::LIVE;
-    std::string mark;
-    int mark_font = platform::NO_HANDLE;
-    bool paused = false;
-    bool fast = false;
-    int frames_since_shown = 0;
-    bool left = false;
-    WatchKeys held;  // the watcher's keys as read at the last pump
 };
 
 Door state;
@@ -50,52 +32,12 @@ bool verifying() { return state.playback == door::Playback::VERIFY; }
 // The run is over for the tape: the rest of the frame gets neutral answers.
 bool tape_done() { return tape::playing() && (tape::departed() || tape::finished()); }
 
-void draw_mark() {
-    if (state.mark_font == platform::NO_HANDLE)
-        state.mark_font = device::create_font("IPAGothic", MARK_FONT_SIZE, -1, 2, -1, -1, 0, -1);
-    platform::draw_rect(MARK_LEFT, MARK_TOP, MARK_RIGHT, MARK_BOTTOM, platform::colour(0, 0, 0), 1);
-    platform::draw_text_font(MARK_LEFT + 4, MARK_TOP + 2, state.mark.c_str(), platform::colour(255, 64, 64),
-                             state.mark_font, 0, 0);
-}
-
-// The watcher leaves: the tape answers no more, so the frame loop ends.
-void leave() {
-    state.left = true;
-    tape::finish();
-}
-
-// The watcher's keys, read from the backend itself: the game's own reads
-// are answered by the tape. A key counts when it goes down.
-void read_watch_keys() {
-    WatchKeys now;
-    now.space = device::key_state(KEY_SPACE) != 0;
-    now.fast = device::key_state(KEY_RIGHT) != 0 || device::key_state(KEY_F) != 0;
-    now.esc = device::key_state(platform::KEY_ESC) != 0;
-    if (now.space && !state.held.space) state.paused = !state.paused;
-    if (now.fast && !state.held.fast) state.fast = !state.fast;
-    if (now.esc && !state.held.esc) leave();
-    state.held = now;
-}
-
-// Pumps the window while watching; stands still here while paused.
-void pump_watch_window() {
-    if (device::process_messages() != 0) leave();
-    read_watch_keys();
-    while (state.paused && !state.left) {
-        device::present();
-        if (device::process_messages() != 0) leave();
-        read_watch_keys();
-    }
-}
-
 }  // namespace
 
 namespace door {
 
 void set_playback(Playback playback) { state.playback = playback; }
 Playback playback() { return state.playback; }
-void set_watch_mark(const std::string& text) { state.mark = text; }
-bool watcher_left() { return state.left; }
 
 }  // namespace door
 
@@ -109,7 +51,7 @@ int init() {
 // A replay played back is over with the window: the door answers live again.
 void end() {
     const bool verified = verifying();
-    if (state.mark_font != NO_HANDLE) delete_font(state.mark_font);
+    watch::reset();
     state = Door{};
     if (tape::playing()) tape::stop_playing();
     if (!verified) device::end();
@@ -126,21 +68,13 @@ int clear_screen() {
 int present() {
     if (!tape::playing()) return tape::number(tape::PRESENT, device::present());
     const int answer = tape::number(tape::PRESENT, 0);
-    if (watching()) {
-        // At the fast speed only every fourth frame is shown (and waited for).
-        state.frames_since_shown += 1;
-        if (!state.fast || state.frames_since_shown >= FAST_SPEED) {
-            draw_mark();
-            device::present();
-            state.frames_since_shown = 0;
-        }
-    }
+    if (watching()) watch::show_frame();
     return answer;
 }
 
 int process_messages() {
     if (!tape::playing()) return tape::number(tape::MESSAGES, device::process_messages());
-    if (watching()) pump_watch_window();
+    if (watching()) watch::pump_window();
     const int answer = tape::number(tape::MESSAGES, 0);
     return tape_done() ? -1 : answer;
 }
@@ -200,7 +134,7 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
         result = -1;
     }
     if (result == 0 && buffer != nullptr) {
-        if (watching() && device::show_typed_text(x, y, typed.c_str(), NAME_SHOWN_FRAMES) != 0) leave();
+        if (watching()) watch::show_typed_name(x, y, typed);
         std::memcpy(buffer, typed.data(), typed.size());
         buffer[typed.size()] = '\0';
     }

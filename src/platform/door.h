@@ -9,12 +9,12 @@ namespace door {
 enum class Playback { LIVE, WATCH, VERIFY };
 
 void set_playback(Playback playback);
+// The SDL backend asks it: only a game played live sends to the world ranking.
 Playback playback();
 
-// The mark shown in a corner while watching: "REPLAY" and the run's date.
+// Watching (defined in watch.cpp): the mark shown in a corner, "REPLAY" and
+// the run's date; and true once the watcher pressed Esc or closed the window.
 void set_watch_mark(const std::string& text);
-
-// Watching: true once the watcher pressed Esc or closed the window.
 bool watcher_left();
 
 }  // namespace door

@@ -4,10 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace files {
+
+// std::fopen of a UTF-8 path (on Windows through the wide-character call).
+std::FILE* open_file(const char* path, const char* mode);
 
 // The safe replace of platform::replace_file. 0, or -1.
 int replace_whole(const char* path, const char* bytes, std::size_t length);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/sdl/canvas.h"
+#include "platform/sdl/picture_view.h"
 #include "platform/settings.h"
 
 namespace sdl_backend {
@@ -27,7 +28,7 @@ bool window_open();
 // picture and the colour of the bars around it.
 std::uint32_t background_rgb();
 
-// ------------------ single instance and quit signals (sdl_lock.cpp)
+// ------------------ single instance and quit signals (sdl_lock_<os>.cpp)
 // One copy of the game at a time: a lock in the runtime folder, and one on
 // the folder that really holds the instance file (platform.h), so copies
 // that share that file are kept apart whatever their environment. False
@@ -43,16 +44,24 @@ void install_quit_signals();
 void restore_quit_signals();
 bool quit_signalled();
 
-// -------------------------------- X errors (sdl_x11_errors.cpp)
-// Exit status when the X server reports an error (our window destroyed by
-// another client) or the connection to it is lost (the server ended or
-// dropped us). Distinct from 0 (Esc or window closed), -1 (failed start)
-// and 1 (the ranking file cannot be read or written).
+// ------------------------------ the display (sdl_display_<os>.cpp)
+// True when there is a display to open the window on (Linux: DISPLAY or
+// WAYLAND_DISPLAY, or a driver chosen through SDL_VIDEODRIVER); NO_DISPLAY
+// is the reason init() gives when there is none.
+bool display_available();
+extern const char* const NO_DISPLAY;
+// The display the player named, for the message when it does not answer.
+std::string display_name();
+// Exit status when the display is lost under the game: on X, the server
+// reports an error (our window destroyed by another client) or the
+// connection to it is lost (the server ended or dropped us). Distinct from 0
+// (Esc or window closed), -1 (failed start) and 1 (the ranking file cannot
+// be read or written).
 constexpr int EXIT_DISPLAY_LOST = 3;
-// Once the video system runs on X11: Xlib's handlers, which print several
+// Once the video system runs: on X11, Xlib's handlers, which print several
 // lines and end with status 1, are replaced by ones that print one line and
 // end with EXIT_DISPLAY_LOST. Nothing on other drivers.
-void handle_x11_errors();
+void handle_display_errors();
 
 // ------------------------------- renderer choice (sdl_renderer.cpp)
 // True where the picture should go straight into the window's surface: no
@@ -80,11 +89,21 @@ bool show_picture();
 // The window lost what it showed (uncovered, a lost graphics device): the
 // next show gives it the whole picture and its bars.
 void show_whole_picture_next();
-// The frame clock: waits until the next frame is due; restarting it after a
-// standstill keeps the game from rushing to catch up.
+// True when a renderer shows the picture, false when the window's surface
+// does (the drawable size is then the surface's).
+bool picture_has_renderer();
+
+// ----------------------------------- the frame clock (sdl_frame_clock.cpp)
+// Waits until the next frame is due; restarting it after a standstill keeps
+// the game from rushing to catch up. Started once the picture is made, since
+// a kept vsync changes how early a present may wait.
 void start_frame_clock();
 void wait_for_next_frame();
 void restart_frame_clock();
+
+// ----------------- the picture's place in the window (sdl_window_mapping.cpp)
+// Where the picture is shown in the window's drawable area now.
+PictureView picture_view_in_window();
 // The picture pixel under a window point, through the current scaling; not
 // clamped (see picture_view.h).
 void window_point_to_picture(int window_x, int window_y, int* picture_x, int* picture_y);

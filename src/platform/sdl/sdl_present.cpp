@@ -1,6 +1,5 @@
 // Showing the picture: the game's back buffer, a 950 by 600 picture in our
-// own memory (canvas.h), scaled into the window between bars, and the frame
-// clock that paces the shows.
+// own memory (canvas.h), scaled into the window between bars.
 //
 // Only what changed is shown: the canvas knows the rows that differ from the
 // picture it last handed out. Where the machine has no graphics device those
@@ -8,18 +7,15 @@
 // window's own surface, and only their area is handed to the window system;
 // elsewhere they are uploaded to a streaming texture that a renderer scales
 // on the GPU. Then
-// present() sleeps on our own 60 Hz clock (frame_pacer.h): the display's
-// refresh is no clock.
+// present() sleeps on our own 60 Hz clock (sdl_frame_clock.cpp): the
+// display's refresh is no clock.
 #include <SDL.h>
-#include <time.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <vector>
 
 #include "platform/device.h"
 #include "platform/platform.h"
-#include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/picture_scaler.h"
 #include "platform/sdl/picture_view.h"
 #include "platform/sdl/sdl_backend.h"
@@ -29,16 +25,12 @@ namespace sdl_backend {
 
 namespace {
 
-constexpr double VSYNC_SLACK = 0.5;  // with vsync kept, wait only for presents this much of a frame early
-constexpr std::uint64_t NS_PER_SECOND = 1000000000;
-
 struct Presenter {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* picture = nullptr;         // the picture's copy that the renderer shows
     SDL_Surface* canvas_surface = nullptr;  // the canvas's memory as a surface, in the window surface's format
     Canvas canvas;
     bool vsync_kept = false;
-    FramePacer pacer;
     std::vector<RowBand> bands;     // the picture's rows changed since the last show
     std::vector<SDL_Rect> updated;  // the window areas they cover
     ScaleMap scale;                 // the picture to its size in the window
@@ -174,44 +166,6 @@ bool show_with_renderer(const PictureView& view) {
     return uploaded && copied == 0;
 }
 
-// Sizes for the mapping between window points and picture pixels.
-struct Sizes {
-    int window_width = 0, window_height = 0, drawable_width = 0, drawable_height = 0;
-    PictureView view;
-};
-
-Sizes current_sizes() {
-    Sizes sizes;
-    if (!window_open()) return sizes;
-    SDL_GetWindowSize(window(), &sizes.window_width, &sizes.window_height);
-    SDL_Surface* surface = shown.renderer == nullptr ? SDL_GetWindowSurface(window()) : nullptr;
-    if (surface != nullptr) {
-        sizes.drawable_width = surface->w;
-        sizes.drawable_height = surface->h;
-    } else {
-        SDL_GetWindowSizeInPixels(window(), &sizes.drawable_width, &sizes.drawable_height);
-    }
-    sizes.view = fit_picture(sizes.drawable_width, sizes.drawable_height, PICTURE_WIDTH, PICTURE_HEIGHT);
-    return sizes;
-}
-
-// The frame clock's counter: nanoseconds of the monotonic clock, the clock
-// that clock_nanosleep can sleep on to an absolute time.
-std::uint64_t monotonic_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * NS_PER_SECOND + static_cast<std::uint64_t>(now.tv_nsec);
-}
-
-// Sleeps until the monotonic clock reaches `deadline` (nanoseconds). An
-// absolute deadline neither drifts nor adds up the sleep's own overshoot,
-// and the processor is idle meanwhile: no spinning.
-void sleep_until(std::uint64_t deadline) {
-    const timespec until{static_cast<time_t>(deadline / NS_PER_SECOND), static_cast<long>(deadline % NS_PER_SECOND)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-}
-
 }  // namespace
 
 // The back buffer, and what shows it: a renderer and its texture, or where
@@ -252,31 +206,8 @@ void complete_picture() { shown.canvas.pixels(); }
 
 bool show_picture() {
     if (!window_open()) return false;
-    const PictureView view = current_sizes().view;
+    const PictureView view = picture_view_in_window();
     return shown.renderer != nullptr ? show_with_renderer(view) : show_on_window_surface(view);
-}
-
-void start_frame_clock() { shown.pacer = make_pacer(NS_PER_SECOND, FRAME_RATE, shown.vsync_kept ? VSYNC_SLACK : 0.0); }
-
-void wait_for_next_frame() {
-    const std::uint64_t deadline = next_frame_deadline(shown.pacer, monotonic_ns());
-    if (deadline > monotonic_ns()) sleep_until(deadline);
-}
-
-void restart_frame_clock() { restart_pacer(shown.pacer); }
-
-void window_point_to_picture(int window_x, int window_y, int* picture_x, int* picture_y) {
-    const Sizes sizes = current_sizes();
-    window_to_picture(sizes.view, sizes.window_width, sizes.window_height, sizes.drawable_width, sizes.drawable_height,
-                      PICTURE_WIDTH, PICTURE_HEIGHT, window_x, window_y, picture_x, picture_y);
-}
-
-SDL_Rect picture_to_window(const SDL_Rect& area) {
-    const Sizes sizes = current_sizes();
-    const WindowArea on_window =
-        picture_to_window_area(sizes.view, sizes.window_width, sizes.window_height, sizes.drawable_width,
-                               sizes.drawable_height, PICTURE_WIDTH, PICTURE_HEIGHT, area.x, area.y, area.w, area.h);
-    return SDL_Rect{on_window.x, on_window.y, on_window.width, on_window.height};
 }
 
 const char* presenter_name() {
@@ -286,6 +217,8 @@ const char* presenter_name() {
 }
 
 bool vsync_kept() { return shown.vsync_kept; }
+
+bool picture_has_renderer() { return shown.renderer != nullptr; }
 
 }  // namespace sdl_backend
 

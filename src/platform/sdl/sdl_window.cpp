@@ -2,7 +2,7 @@
 // start and the end of the window with every device, and the few window
 // settings the game changes while it runs (clear colour, system cursor).
 //
-// init() takes the single-instance lock (sdl_lock.cpp), reads the player's
+// init() takes the single-instance lock (sdl_lock_posix.cpp), reads the player's
 // settings (sdl_settings.cpp), opens a resizable window as the player left it
 // and the picture that shows in it (sdl_present.cpp), then sound, pictures
 // and input; end() writes the settings back and releases the rest in the
@@ -55,10 +55,6 @@ bool env_set(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
-// Without any display SDL silently picks an offscreen driver and the game
-// would run in a window nobody sees; refuse instead.
-bool display_available() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("SDL_VIDEODRIVER"); }
-
 // SDL also falls back to its offscreen driver when the display named does
 // not answer (refused, or resetting): an invisible game that never ends.
 // Those drivers are taken only when chosen through SDL_VIDEODRIVER, as the
@@ -67,13 +63,6 @@ bool real_video_driver() {
     if (env_set("SDL_VIDEODRIVER")) return true;
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
-}
-
-// The display the player named, for the message when it does not answer.
-std::string display_name() {
-    if (env_set("DISPLAY")) return std::string("DISPLAY=") + std::getenv("DISPLAY");
-    return env_set("WAYLAND_DISPLAY") ? std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY")
-                                      : std::string();
 }
 
 // The first window size: the one the player left it at last time (the
@@ -179,7 +168,7 @@ using namespace sdl_backend;
 
 int init() {
     if (game_window != nullptr) return 0;
-    if (!display_available()) return fail("no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)");
+    if (!display_available()) return fail(NO_DISPLAY);
     if (!take_instance_lock()) return fail("another copy of the game is already running");
 
     // Our own SIGINT/SIGTERM handlers; the window's surface is the plain
@@ -196,7 +185,7 @@ int init() {
         release_instance_lock();
         return fail("the display does not answer", display_name().c_str());
     }
-    handle_x11_errors();
+    handle_display_errors();
     // Read only once the display has answered: a start refused above says
     // one line, its reason, and nothing of the settings.
     load_player_settings(settings.fullscreen_choice, settings.muted_choice);
