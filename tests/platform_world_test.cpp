@@ -98,20 +98,13 @@ TEST(WorldAddress, OnlyHttpAndHttpsAddressesOfAHostNameAServer) {
         bool usable;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:8080", true},
-        {"https://ranking.example.org/varnholt/", true},
-        {"HTTP://127.0.0.1", true},
-        {"http://[::1]:8080", true},
-        {"ftp://127.0.0.1/", false},
-        {"file:///etc/passwd", false},
-        {"127.0.0.1:8080", false},
-        {"http://", false},
-        {"http://host/a b", false},
-        {"http://host/\x1b[2J", false},
-        {"http://host/?key=1", false},
-        {"http://host/#top", false},
-        {"javascript:alert(1)", false},
-        {"gopher://host", false},
+        {"http://127.0.0.1:8080", true}, {"https://ranking.example.org/varnholt/", true},
+        {"HTTP://127.0.0.1", true},      {"http://[::1]:8080", true},
+        {"ftp://127.0.0.1/", false},     {"file:///etc/passwd", false},
+        {"127.0.0.1:8080", false},       {"http://", false},
+        {"http://host/a b", false},      {"http://host/\x1b[2J", false},
+        {"http://host/?key=1", false},   {"http://host/#top", false},
+        {"javascript:alert(1)", false},  {"gopher://host", false},
     };
     for (const Case& c : cases) EXPECT_EQ(world::server_problem(c.url).empty(), c.usable) << c.url;
     EXPECT_FALSE(world::server_problem("http://host/" + std::string(world::MAX_SERVER_URL, 'a')).empty());
@@ -158,7 +151,11 @@ TEST_F(WorldTest, TheKeyIsMadeOnceReadableByThePlayerAloneAndKept) {
 
 TEST_F(WorldTest, ADamagedKeyFileIsKeptAndNothingIsSent) {
     const std::string good(32, 'b');
-    const char* damaged[] = {"", "\n", "abc\n", "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\n", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n",
+    const char* damaged[] = {"",
+                             "\n",
+                             "abc\n",
+                             "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\n",
+                             "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n",
                              "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\nmore\n"};
     for (const char* text : damaged) {
         write_bytes(key_file(), text);
@@ -292,9 +289,17 @@ TEST(WorldSubmit, TheVerdictIsAskedForUntilTheServerHasOne) {
         const char* reason;
     };
     const Case cases[] = {
-        {R"({"status":"accepted","score":56700,"rank":12,"of":3456})", {}, world::Verdict::Outcome::ACCEPTED, 12, 3456,
+        {R"({"status":"accepted","score":56700,"rank":12,"of":3456})",
+         {},
+         world::Verdict::Outcome::ACCEPTED,
+         12,
+         3456,
          ""},
-        {R"({"status":"refused","reason":"departed at frame 812"})", {}, world::Verdict::Outcome::REFUSED, 0, 0,
+        {R"({"status":"refused","reason":"departed at frame 812"})",
+         {},
+         world::Verdict::Outcome::REFUSED,
+         0,
+         0,
          "departed at frame 812"},
         {R"({"status":"accepted","rank":1,"of":1})", {1}, world::Verdict::Outcome::ACCEPTED, 1, 1, ""},
     };
@@ -321,7 +326,8 @@ TEST(WorldSubmit, ARunStillPendingOrABusyServerGivesNoVerdictInTime) {
     verdict = world::submit_run(busy.url(), std::string(32, 'f'), "replay", 5000);
     EXPECT_EQ(verdict.outcome, world::Verdict::Outcome::UNKNOWN);
     EXPECT_NE(verdict.reason.find("try again in 30 s"), std::string::npos) << verdict.reason;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "a wait past the limit is not begun";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+        << "a wait past the limit is not begun";
 }
 
 // ----------------------------------------------------------------- --submit
@@ -443,8 +449,8 @@ TEST_F(WorldTest, AReplayNotSentWaitsInTheOutboxAndGoesAtTheNextStart) {
 
     // The next start, with the server up: the outbox goes, oldest first.
     WorldPeer peer([](const WorldPeer::Request& request, httplib::Response& out) {
-        WorldPeer::json(out, 202, R"({"id":")" + peer_run_id(request.body[0] == 'f' ? '1' : '2') +
-                                      R"(","status":"pending"})");
+        WorldPeer::json(out, 202,
+                        R"({"id":")" + peer_run_id(request.body[0] == 'f' ? '1' : '2') + R"(","status":"pending"})");
     });
     ::testing::internal::CaptureStderr();
     world::start_sending(peer.url(), outbox().string());

@@ -23,7 +23,7 @@ public:
     struct Request {
         std::string method;
         std::string path;
-        std::string key;           // the X-Varnholt-Player header
+        std::string key;  // the X-Varnholt-Player header
         std::string content_type;
         std::string body;
     };

@@ -21,12 +21,12 @@ namespace world {
 namespace {
 
 constexpr const char* RUNS_PATH = "/api/v1/runs";
-constexpr int RUN_ID_DIGITS = 64;            // hex digits of the SHA-256 naming a run
+constexpr int RUN_ID_DIGITS = 64;              // hex digits of the SHA-256 naming a run
 constexpr std::size_t MAX_REASON_BYTES = 300;  // of a reason the server gives, as shown
-constexpr int BUSY_WAIT_S = 5;               // when a busy server names no wait
-constexpr int FIRST_ASK_MS = 250;            // between two questions for a verdict, doubling
+constexpr int BUSY_WAIT_S = 5;                 // when a busy server names no wait
+constexpr int FIRST_ASK_MS = 250;              // between two questions for a verdict, doubling
 constexpr int LONGEST_ASK_MS = 2000;
-constexpr std::size_t KEY_FILE_LIMIT = 256;  // a longer file is no key file
+constexpr std::size_t KEY_FILE_LIMIT = 256;         // a longer file is no key file
 constexpr std::size_t SUBMIT_READ_LIMIT = 1 << 20;  // --submit reads no more of a file
 
 using Clock = std::chrono::steady_clock;
@@ -72,9 +72,7 @@ long number_field(const nlohmann::json& object, const char* name) {
     return field != object.end() && field->is_number_integer() ? field->get<long>() : 0;
 }
 
-bool is_status(const std::string& status) {
-    return status == "pending" || status == "accepted" || status == "refused";
-}
+bool is_status(const std::string& status) { return status == "pending" || status == "accepted" || status == "refused"; }
 
 std::string no_answer(const world_http::Reply& reply) {
     if (reply.status == 0) return "cannot reach the server (" + reply.failure + ")";
@@ -253,7 +251,8 @@ Verdict submit_run(const std::string& server, const std::string& key, const std:
     int pause = FIRST_ASK_MS;
     for (;;) {
         verdict = run_verdict(server, sent.id);
-        if (verdict.outcome == Verdict::Outcome::ACCEPTED || verdict.outcome == Verdict::Outcome::REFUSED) return verdict;
+        if (verdict.outcome == Verdict::Outcome::ACCEPTED || verdict.outcome == Verdict::Outcome::REFUSED)
+            return verdict;
         if (ms_left(deadline) <= 0) break;
         sleep_ms(std::min<long>(pause, std::max(ms_left(deadline), 1L)));
         pause = std::min(pause * 2, LONGEST_ASK_MS);

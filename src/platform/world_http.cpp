@@ -70,8 +70,7 @@ struct CurlFree {
 };
 
 // One request: `body` non-null makes it a POST of those bytes.
-Reply exchange(const std::string& url, const std::string* body, curl_slist* headers,
-               const std::atomic<bool>* cancel) {
+Reply exchange(const std::string& url, const std::string* body, curl_slist* headers, const std::atomic<bool>* cancel) {
     start_curl();
     Exchange exchange;
     exchange.cancel = cancel;
@@ -134,9 +133,9 @@ std::string address_problem(const std::string& url) {
 Reply post_run(const std::string& url, const std::string& key, const std::string& body,
                const std::atomic<bool>* cancel) {
     curl_slist* list = nullptr;
-    for (const std::string& header : {std::string("Content-Type: application/octet-stream"),
-                                      std::string("Accept: application/json"), std::string(KEY_HEADER) + key,
-                                      std::string("Expect:")}) {
+    for (const std::string& header :
+         {std::string("Content-Type: application/octet-stream"), std::string("Accept: application/json"),
+          std::string(KEY_HEADER) + key, std::string("Expect:")}) {
         curl_slist* longer = curl_slist_append(list, header.c_str());
         if (longer == nullptr) {
             curl_slist_free_all(list);

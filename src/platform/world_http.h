@@ -8,8 +8,8 @@
 
 namespace world_http {
 
-constexpr long CONNECT_TIMEOUT_MS = 5000;      // a server that does not answer the call
-constexpr long REQUEST_TIMEOUT_MS = 20000;     // a whole request and its answer
+constexpr long CONNECT_TIMEOUT_MS = 5000;          // a server that does not answer the call
+constexpr long REQUEST_TIMEOUT_MS = 20000;         // a whole request and its answer
 constexpr std::size_t MAX_ANSWER_BYTES = 1 << 20;  // no answer of the server is longer
 
 struct Reply {

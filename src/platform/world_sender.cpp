@@ -25,7 +25,7 @@ namespace world {
 namespace {
 
 constexpr const char* REPLAY_EXTENSION = ".replay";
-constexpr int BUSY_TRIES = 3;           // a busy server is waited for this often in one pass
+constexpr int BUSY_TRIES = 3;            // a busy server is waited for this often in one pass
 constexpr int LONGEST_BUSY_WAIT_S = 60;  // and at most this long each time
 
 struct Replay {
