@@ -70,7 +70,7 @@ struct CurlFree {
 };
 
 // One request: `body` non-null makes it a POST of those bytes.
-Reply exchange(const std::string& url, const std::string* body, curl_slist* headers, const std::atomic<bool>* cancel) {
+Reply perform(const std::string& url, const std::string* body, curl_slist* headers, const std::atomic<bool>* cancel) {
     start_curl();
     Exchange exchange;
     exchange.cancel = cancel;
@@ -146,12 +146,12 @@ Reply post_run(const std::string& url, const std::string& key, const std::string
         list = longer;
     }
     std::unique_ptr<curl_slist, CurlFree> headers(list);
-    return exchange(url, &body, headers.get(), cancel);
+    return perform(url, &body, headers.get(), cancel);
 }
 
 Reply get(const std::string& url, const std::atomic<bool>* cancel) {
     std::unique_ptr<curl_slist, CurlFree> headers(curl_slist_append(nullptr, "Accept: application/json"));
-    return exchange(url, nullptr, headers.get(), cancel);
+    return perform(url, nullptr, headers.get(), cancel);
 }
 
 }  // namespace world_http
