@@ -111,21 +111,21 @@ TEST(WorldAddress, OnlyHttpAndHttpsAddressesOfAHostNameAServer) {
 }
 
 TEST(WorldSettings, TheServerIsReadKeptAndEmptyByDefault) {
-    EXPECT_EQ(platform::Settings().world_server, "");
-    const platform::SettingsFile file =
-        platform::parse_settings("[sound]\nmute = 1\n[world]\nserver = http://127.0.0.1:8080/ \n# a note\n");
+    EXPECT_EQ(settings::Values().world_server, "");
+    const settings::File file =
+        settings::parse("[sound]\nmute = 1\n[world]\nserver = http://127.0.0.1:8080/ \n# a note\n");
     EXPECT_EQ(file.values.world_server, "http://127.0.0.1:8080/");
     EXPECT_EQ(file.problems, 0);
     // A rewrite keeps the address where it stood; a file that names none
     // gets no line for it, and a fresh file none either.
-    const std::string rewritten = platform::format_settings(file, file.values);
+    const std::string rewritten = settings::format(file, file.values);
     EXPECT_NE(rewritten.find("[world]\nserver = http://127.0.0.1:8080/\n# a note\n"), std::string::npos) << rewritten;
-    const std::string fresh = platform::format_settings(platform::SettingsFile(), platform::Settings());
+    const std::string fresh = settings::format(settings::File(), settings::Values());
     EXPECT_EQ(fresh.find("world"), std::string::npos) << fresh;
-    platform::Settings chosen;
+    settings::Values chosen;
     chosen.world_server = "https://ranking.example.org";
-    const std::string added = platform::format_settings(platform::parse_settings(fresh), chosen);
-    EXPECT_EQ(platform::parse_settings(added).values.world_server, "https://ranking.example.org") << added;
+    const std::string added = settings::format(settings::parse(fresh), chosen);
+    EXPECT_EQ(settings::parse(added).values.world_server, "https://ranking.example.org") << added;
 }
 
 // ------------------------------------------------------------- the player

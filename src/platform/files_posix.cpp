@@ -5,7 +5,9 @@
 // symbolic link), given the old file's mode and owner, flushed and synced,
 // renamed over it, and the folder is synced: a crash or a full disk leaves
 // the old file or the new one, whole. The file itself must be writable, as
-// for a plain write; a read-only file is never replaced. Where the folder
+// for a plain write, and have a write bit in its mode: a read-only file is
+// never replaced, not even by root. Only a regular file is read or
+// replaced, and a read never waits on the open (a FIFO). Where the folder
 // does not let the file beside it be made, the file is written in place
 // instead (a crash then can leave it partly written). The rename gives the
 // path a new file: other hard links to the old one keep the old content.
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -115,37 +118,76 @@ int write_beside(const std::string& target, const std::string& temporary, const 
 
 namespace files {
 
-std::FILE* open_file(const char* path, const char* mode) { return std::fopen(path, mode); }
+std::FILE* open_file(const char* path, const char* mode) {
+    if (mode[0] != 'r') {
+        std::FILE* file = std::fopen(path, mode);
+        if (file == nullptr) note_failure(errno);
+        return file;
+    }
+    // Without blocking: a FIFO or a device in the file's place would wait
+    // for a writer for ever. Only a regular file is read.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        note_failure(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    std::FILE* file = regular && ::fcntl(fd, F_SETFL, 0) == 0 ? ::fdopen(fd, mode) : nullptr;
+    if (file != nullptr) return file;
+    const int error = errno;
+    ::close(fd);
+    if (S_ISDIR(info.st_mode)) {
+        note_failure(EISDIR);
+    } else if (!regular && info.st_mode != 0) {
+        note_failure(0, "not a regular file");
+    } else {
+        note_failure(error);
+    }
+    return nullptr;
+}
 
 int replace_whole(const char* path, const char* bytes, std::size_t length) {
     const std::string target = real_file(path);
-    if (target.empty()) return -1;
-
-    // The file itself must open for writing, as it would for a plain write:
-    // a read-only file (or one on a read-only disk) is refused here.
-    int old_fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat old;
-    bool exists = old_fd >= 0;
-    if (old_fd < 0 && errno != ENOENT) return -1;
-    if (exists && ::fstat(old_fd, &old) != 0) {
-        ::close(old_fd);
+    if (target.empty()) {
+        note_failure(ELOOP);
         return -1;
     }
 
-    // Not a plain file (a device, a pipe): it is written as a plain write would.
-    if (exists && !S_ISREG(old.st_mode)) {
-        bool written = write_all(old_fd, bytes, length);
-        return ::close(old_fd) == 0 && written ? 0 : -1;
+    // The file itself must open for writing, as it would for a plain write:
+    // a file we may not write (or one on a read-only disk) is refused here.
+    int old_fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat old {};
+    const bool exists = old_fd >= 0;
+    if (old_fd < 0 && errno != ENOENT) {
+        note_failure(errno);
+        return -1;
+    }
+    const char* refusal = nullptr;
+    if (exists && ::fstat(old_fd, &old) != 0) {
+        refusal = std::strerror(errno);
+    } else if (exists && !S_ISREG(old.st_mode)) {
+        refusal = "not a regular file";  // a FIFO or a device is no ranking
+    } else if (exists && (old.st_mode & 0222) == 0) {
+        // Read-only by its mode, whoever runs the game: root may open it
+        // for writing, but a file nobody may write is never replaced.
+        refusal = "the file is read-only";
+    }
+    if (refusal != nullptr) {
+        ::close(old_fd);
+        note_failure(EACCES, refusal);
+        return -1;
     }
 
     const std::string temporary = target + ".new";
-    int failure = write_beside(target, temporary, exists ? &old : nullptr, bytes, length);
+    const int error = write_beside(target, temporary, exists ? &old : nullptr, bytes, length);
     // The folder refuses new files, but the file itself is writable: write
     // it in place, as a plain write would, rather than lose the new content.
     // Any other failure (a full disk) leaves the old file as it was.
-    bool folder_refused = failure == EACCES || failure == EPERM;
-    bool written = failure == 0 || (exists && folder_refused && write_in_place(old_fd, bytes, length));
-    if (exists && ::close(old_fd) != 0) written = false;
+    const bool folder_refused = error == EACCES || error == EPERM;
+    bool written = error == 0 || note_failure(error);
+    if (!written && exists && folder_refused) written = write_in_place(old_fd, bytes, length) || note_failure(errno);
+    if (exists && ::close(old_fd) != 0) written = note_failure(errno);
     return written ? 0 : -1;
 }
 

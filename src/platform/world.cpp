@@ -276,9 +276,9 @@ WorldVerdict submit_replay(const char* path) {
         result.reason = std::string("cannot read ") + path;
         return result;
     }
-    const std::string server = load_settings(settings_path()).values.world_server;
+    const std::string server = settings::load(settings::file_path()).values.world_server;
     if (server.empty()) {
-        result.reason = "no world ranking server is set ([world] server in " + settings_path() + ")";
+        result.reason = "no world ranking server is set ([world] server in " + settings::file_path() + ")";
         return result;
     }
     const std::string problem = world::server_problem(server);

@@ -144,7 +144,7 @@ void pause_sounds(bool paused);
 void start_decoded_sounds();
 
 // What reaches the speakers: every sound at `volume` of
-// platform::VOLUME_STEPS, or nothing while muted. Sounds play on all the
+// settings::VOLUME_STEPS, or nothing while muted. Sounds play on all the
 // same (a muted loop keeps its place) and is_sound_playing() answers as
 // before: no cue of the game sees the difference.
 void set_sound_output(bool muted, int volume);
@@ -163,7 +163,7 @@ void stop_world_sending();
 // platform::CHOICE_REMEMBERED) over it: at init(), before the window opens.
 void load_player_settings(int fullscreen_choice, int muted_choice);
 // The settings in force.
-const platform::Settings& player_settings();
+const settings::Values& player_settings();
 // The player's changes while playing; each is remembered for the next run.
 // M and - / + (the sound follows at once):
 void toggle_mute();
