@@ -42,6 +42,7 @@ bool tape_done() { return tape::playing() && (tape::departed() || tape::finished
 namespace door {
 
 void set_playback(Playback playback) { state.playback = playback; }
+Playback playback() { return state.playback; }
 
 const honest_clock::Check& clock_check() { return state.clock_check; }
 

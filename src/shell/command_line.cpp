@@ -38,6 +38,8 @@ constexpr Option OPTIONS[] = {
      "watch a recorded run (Space pauses, F or Right plays at 4x, Esc leaves)"},
     {"--verify", "FILE", [](Reading& r, const char* file) { r.line.verify_file = file; },
      "play a recorded run with no window and say whether it holds and is eligible"},
+    {"--submit", "FILE", [](Reading& r, const char* file) { r.line.submit_file = file; },
+     "send a recorded run to the world ranking's server and wait for its verdict"},
     {"--help", nullptr, [](Reading& r, const char*) { r.ending = Ending::HELP; }, "show this help and exit"},
     {"--version", nullptr, [](Reading& r, const char*) { r.ending = Ending::VERSION; }, "show the version and exit"},
 };
@@ -66,14 +68,19 @@ std::string help_text() {
         "- and + (also on the keypad) the volume down and up in ten steps.\n"
         "Full screen, the window's size, mute and volume are remembered in\n"
         "$XDG_CONFIG_HOME/varnholt/settings.ini (by default ~/.config/varnholt/).\n\n"
-        "Replays of every run are kept in replays/ beside the ranking.\n\n"
+        "Replays of every run are kept in replays/ beside the ranking.\n"
+        "With [world] server = URL in the settings, replays of runs that scored\n"
+        "are also sent to that world ranking (what cannot be sent waits in\n"
+        "replays/outbox/); with none set, nothing leaves the machine.\n\n"
         "Exit status: 0 when the game ends normally, 1 when the ranking file\n"
         "cannot be read or saved, 2 for a mistake on the command line, 3 when\n"
         "the X display broke under the game, 255 when the game cannot start (no\n"
         "display, or another copy running). With --verify: 0 when the replay\n"
         "holds and is eligible for a ranking, 4 when it plays back but is not\n"
         "eligible (a format 1 replay, an unfair start, a clock too fast), 1 when\n"
-        "it departed, 2 for a file that is not a replay.\n";
+        "it departed, 2 for a file that is not a replay. With --submit: 0\n"
+        "accepted, 4 refused by the server, 2 for a file that cannot be read, 5\n"
+        "for no verdict (no server set, none that answers, or no verdict in time).\n";
     return text;
 }
 

@@ -215,6 +215,7 @@ int init() {
     cursor_shown = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
     start_frame_clock();
     open = true;
+    start_world_sending();
     return 0;
 }
 
@@ -222,6 +223,7 @@ void end() {
     if (game_window == nullptr) return;
     open = false;
     save_player_settings(true);
+    stop_world_sending();
     shutdown_text();
     release_pictures();
     close_sound();
