@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,12 +12,14 @@
 #include "game/run_tape.h"
 #include "game/state_image.h"
 #include "game/transitions.h"
+#include "platform/chance.h"
 #include "platform/replay_file.h"
 #include "platform/replay_folder.h"
 #include "platform/tape.h"
 #include "screens_support.h"
 #include "shell/game.h"
 #include "shell/replays.h"
+#include "shell/verify.h"
 
 namespace {
 
@@ -33,6 +36,14 @@ void write_bytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+// How play_run plays (see there).
+struct Hand {
+    bool untaped = false;
+    std::function<void()> forge;
+    bool idle = false;
+    int clock_start = 0;  // the clock at start-up, ms
+};
 
 // Runs each test in a folder of its own holding "ranking/ranking.txt"; the
 // replays go to "replays" there.
@@ -66,15 +77,21 @@ protected:
     // Plays from the title through the tutorial into a run, with a hand that
     // shoots the first live target. `last_scene` ends the loop (Esc) when
     // first reached after `frames_in_it` frames in it; SCENE_TITLE plays the
-    // whole run to the title again.
-    void play_run(int last_scene, int frames_in_it) {
+    // whole run to the title again. `untaped`: the tape the S key starts is
+    // stopped at once, and the run plays on unrecorded. `forge` changes the
+    // state in the tutorial just before the S key (a modified game); `idle`
+    // plays a hand that never shoots.
+    void play_run(int last_scene, int frames_in_it, const Hand& hand = Hand{}) {
+        const bool untaped = hand.untaped;
+        scripted::set_clock(hand.clock_start);
         scripted::use_seeded_random(4711);
         scripted::queue_text_input("WINNER");
         ASSERT_EQ(start_up(), 0);
         int titles = 0;
         int in_last = 0;
         int ranking_frames = 0;
-        for (int frame = 0; frame < 20000; ++frame) {
+        constexpr int FRAMES = 20000;
+        for (int frame = 0; frame < FRAMES; ++frame) {
             scripted::advance_clock(16 + frame % 2);
             scripted::set_key(platform::KEY_S, false);
             scripted::set_buttons(0);
@@ -82,12 +99,16 @@ protected:
                 scripted::set_key(platform::KEY_ESC, true);
             switch (game.scene) {
             case SCENE_TITLE:
-                if (++titles > 1 && last_scene == SCENE_TITLE) return;
+                if (++titles > 1 && last_scene == SCENE_TITLE) frame = FRAMES;  // the run is over
                 scripted::set_mouse(350, 315);
                 scripted::set_buttons(platform::MOUSE_LEFT);
                 break;
-            case SCENE_TUTORIAL: scripted::set_key(platform::KEY_S, true); break;
+            case SCENE_TUTORIAL:
+                if (hand.forge) hand.forge();
+                scripted::set_key(platform::KEY_S, true);
+                break;
             case SCENE_PLAY:
+                if (hand.idle) break;
                 for (const Target& t : game.targets) {
                     if (t.hp < 1) continue;
                     scripted::set_mouse(t.x + t.size / 2, t.y + t.size / 2);
@@ -104,7 +125,8 @@ protected:
                 if (++ranking_frames >= 583) scripted::set_buttons(platform::MOUSE_LEFT);
                 break;
             }
-            if (!run_frame_loop_pass()) break;
+            if (frame == FRAMES || !run_frame_loop_pass()) break;
+            if (untaped && tape::recording()) tape::stop_recording();
         }
         end_run_tape();  // the program ends
         platform::end();
@@ -144,9 +166,8 @@ TEST_F(ReplayTest, AWholeRunIsRecordedAndVerifiesWithoutReadingOrWritingAFile) {
     // writes nothing.
     fs::remove(folder_ / "ranking" / "ranking.txt");
     std::string line;
-    EXPECT_EQ(verify(saved[0], &line), 4) << line;
-    EXPECT_NE(line.find("score " + std::to_string(replay.score) + ", stages 3, ok, not eligible: format 1 replay"),
-              std::string::npos)
+    EXPECT_EQ(verify(saved[0], &line), 0) << line;
+    EXPECT_NE(line.find("score " + std::to_string(replay.score) + ", stages 3, ok, eligible"), std::string::npos)
         << line;
     EXPECT_FALSE(fs::exists(folder_ / "ranking" / "ranking.txt"));
     EXPECT_EQ(replays().size(), 1u);
@@ -162,13 +183,57 @@ TEST_F(ReplayTest, AWholeRunIsRecordedAndVerifiesWithoutReadingOrWritingAFile) {
     EXPECT_NE(line.find("departed at frame"), std::string::npos) << line;
 }
 
+// What a run came to, seen from outside the game: every R(n) asked, where
+// the generator ended, every draw made, and the state at the end.
+struct RunTrace {
+    std::vector<int> asked;
+    std::uint64_t generator = 0;
+    std::uint32_t drawn = 2166136261u;  // FNV-1a of every draw call's kind, place and text
+    int presents = 0;
+    std::string state;
+};
+
+RunTrace trace_of_run() {
+    RunTrace trace;
+    trace.asked = scripted::random_requests();
+    trace.generator = chance::game_generator().state;
+    for (const scripted::DrawCall& draw : scripted::record().draws) {
+        std::string key = std::to_string(static_cast<int>(draw.call)) + "," + std::to_string(draw.x1) + "," +
+                          std::to_string(draw.y1) + "," + std::to_string(draw.x2) + "," + std::to_string(draw.y2) +
+                          "," + draw.text;
+        for (char c : key) trace.drawn = (trace.drawn ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    trace.presents = scripted::record().presents;
+    trace.state = state_image();
+    return trace;
+}
+
+TEST_F(ReplayTest, TapingIsTransparentTheSameRunUnrecordedDrawsAndEndsAlike) {
+    play_run(SCENE_TITLE, 0);
+    const RunTrace taped = trace_of_run();
+    ASSERT_EQ(replays().size(), 1u);
+    TearDown();
+    SetUp();  // the same folder and ranking afresh, a fresh machine
+    Hand hand;
+    hand.untaped = true;
+    play_run(SCENE_TITLE, 0, hand);
+    const RunTrace untaped = trace_of_run();
+    EXPECT_TRUE(replays().empty()) << "the run was not recorded";
+    EXPECT_GT(taped.asked.size(), 100u);
+    EXPECT_EQ(untaped.asked, taped.asked) << "the same draws asked";
+    EXPECT_EQ(untaped.generator, taped.generator) << "the same draws made";
+    EXPECT_EQ(untaped.drawn, taped.drawn) << "the same answers, so the same pictures";
+    EXPECT_EQ(untaped.presents, taped.presents);
+    EXPECT_EQ(untaped.state, taped.state) << "the same final state";
+}
+
 TEST_F(ReplayTest, ARunEndedByTheProgramMidStageIsKeptAndVerifies) {
     play_run(SCENE_PLAY, 200);
     const std::vector<fs::path> saved = replays();
     ASSERT_EQ(saved.size(), 1u);
     std::string line;
-    EXPECT_EQ(verify(saved[0], &line), 4) << line;
-    EXPECT_NE(line.find("stages 1, ok, not eligible"), std::string::npos) << line;
+    EXPECT_EQ(verify(saved[0], &line), 0) << line;
+    EXPECT_NE(line.find("stages 1, ok, eligible"), std::string::npos) << line;
 }
 
 TEST_F(ReplayTest, AReplayThatCannotBeWrittenCostsOneLineAndNothingElse) {
@@ -202,7 +267,7 @@ TEST_F(ReplayTest, FilesThatAreNotReplaysEndWithStatusTwo) {
     for (std::size_t cut = 0; cut < good.size(); ++cut)
         EXPECT_NE(decode_replay(good.data(), cut, &back), ReplayRead::OK) << "cut at " << cut;
     std::string newer = good;
-    newer[8] = 2;
+    newer[8] = static_cast<char>(REPLAY_FORMAT_VERSION + 1);
     std::string corrupt = good;
     corrupt[good.size() - 2] ^= 0x55;  // the packed part's own checksum
     const struct {
@@ -226,6 +291,33 @@ TEST_F(ReplayTest, FilesThatAreNotReplaysEndWithStatusTwo) {
     std::string line;
     EXPECT_EQ(verify(folder_ / "bad.replay", &line), 2);
     EXPECT_EQ(verify(folder_ / "missing.replay", &line), 2);
+}
+
+// The writer and the reader keep one limit: a replay packed to the limit is
+// written and read, one byte more is never written, and a run whose tape
+// reaches it stops being recorded, with one line, and plays on.
+TEST_F(ReplayTest, TheWriterAndTheReaderAgreeOnOneLimit) {
+    Replay replay;
+    replay.start_state = std::string(64, 'S');
+    replay.tape = std::string(REPLAY_MAX_PACKED_BYTES - 4 - 64 - REPLAY_GENERATOR_BYTES, '\x08');
+    const std::string at_limit = encode_replay(replay);
+    ASSERT_FALSE(at_limit.empty());
+    Replay back;
+    EXPECT_EQ(decode_replay(at_limit.data(), at_limit.size(), &back), ReplayRead::OK);
+    EXPECT_EQ(back.tape.size(), replay.tape.size());
+    replay.tape += '\x08';
+    EXPECT_TRUE(encode_replay(replay).empty()) << "one byte past the limit is never written";
+
+    platform::begin_run_tape(std::string(64, 'S'), "", "ranking/ranking.txt");
+    for (int i = 0; tape::length() < REPLAY_MAX_PACKED_BYTES; ++i) tape::number(tape::CLOCK, i * 1000);
+    ::testing::internal::CaptureStderr();
+    platform::end_tape_frame();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("longer than a replay holds"), std::string::npos) << said;
+    EXPECT_EQ(platform::run_taped(), 0) << "the run plays on unrecorded";
+    const platform::RunSummary summary{0, 1, ""};
+    platform::end_run_tape(0, summary, nullptr, 0);
+    EXPECT_TRUE(replays().empty());
 }
 
 TEST_F(ReplayTest, TheTapeDepartsAtAQuestionItDoesNotHold) {
@@ -338,6 +430,139 @@ TEST(GoldenReplay, TheThreeStageRunHasMedicsCratesEveryWeaponAndAJapaneseName) {
     bool on_board = false;
     for (const RankingEntry& row : game.ranking) on_board = on_board || std::string(row.name) == "ヴァルン";
     EXPECT_TRUE(on_board);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ forgeries
+// A forger's tools: a replay's tape read entry by entry and its clock
+// answers rewritten, the rest kept byte for byte (tape.h's encoding).
+std::uint32_t take_varint(const std::string& tape, std::size_t& at) {
+    std::uint32_t value = 0;
+    for (int shift = 0; at < tape.size(); shift += 7) {
+        const auto byte = static_cast<unsigned char>(tape[at++]);
+        value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) break;
+    }
+    return value;
+}
+void put_varint(std::string& out, std::uint32_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+std::int32_t unzig(std::uint32_t v) { return static_cast<std::int32_t>((v >> 1) ^ (~(v & 1) + 1)); }
+std::uint32_t zig(std::int32_t v) { return (static_cast<std::uint32_t>(v) << 1) ^ (v < 0 ? 0xFFFFFFFFu : 0u); }
+
+// The tape with every clock answer run `speed` times as fast from the first.
+std::string fast_clock(const std::string& tape, int speed) {
+    std::string out;
+    std::size_t at = 0;
+    std::int32_t last = 0, last_written = 0, first = 0;
+    bool seen = false;
+    while (at < tape.size()) {
+        const auto byte = static_cast<unsigned char>(tape[at++]);
+        const int kind = byte & 0x7F;
+        const bool same = (byte & 0x80) != 0;
+        const std::size_t begin = at - 1;
+        if (kind == tape::CLOCK) {
+            if (!same)
+                last = static_cast<std::int32_t>(static_cast<std::uint32_t>(last) + unzig(take_varint(tape, at)));
+            if (!seen) first = last, seen = true;
+            const std::int32_t value = first + (last - first) * speed;
+            if (value == last_written) {
+                out.push_back(static_cast<char>(tape::CLOCK | 0x80));
+            } else {
+                out.push_back(static_cast<char>(tape::CLOCK));
+                put_varint(out, zig(value - last_written));
+                last_written = value;
+            }
+            continue;
+        }
+        switch (kind) {
+        case tape::KEY:
+        case tape::WHEEL:
+            if (!same) take_varint(tape, at);
+            take_varint(tape, at);
+            break;
+        case tape::MOUSE:
+            if (!same) take_varint(tape, at), take_varint(tape, at);
+            break;
+        case tape::TEXT_INPUT:
+        case tape::FILE_READ:
+            if (!same && unzig(take_varint(tape, at)) == 0) at += take_varint(tape, at);
+            break;
+        case tape::CHECKSUM: take_varint(tape, at); break;
+        default:
+            if (!same) take_varint(tape, at);
+            break;
+        }
+        out.append(tape, begin, at - begin);
+    }
+    return out;
+}
+
+class ForgeryTest : public ReplayTest {};
+
+// Each forged replay, made by a modified game (a state changed before the S
+// key, with every checksum the game's own) or by a tool on a replay's bytes,
+// is refused with its reason.
+TEST_F(ForgeryTest, EveryForgeryIsRefusedWithItsReason) {
+    struct Forgery {
+        const char* what;
+        std::function<void()> forge;  // the modified game's change at the S key
+        bool idle;
+        std::function<void(Replay&)> edit;  // the tool's change of the bytes
+        int status;
+        const char* reason;
+    };
+    const Forgery forgeries[] = {
+        {"an honest run", nullptr, false, nullptr, 0, "ok, eligible"},
+        {"900000 points at the start", [] { game.score = 900000; }, false, nullptr, 4,
+         "not eligible: a start with 900000 points at frame 0"},
+        {"nine lives", [] { game.life = 9; }, false, nullptr, 4, "not eligible: a start with 9 lives"},
+        {"a bigger magazine", [] { game.ammo[1] = 40; }, false, nullptr, 4, "magazine not full"},
+        {"more reloads", [] { game.reloads_left[1] = 99; }, false, nullptr, 4, "reloads"},
+        {"a start from mid-stage",
+         [] {
+             game.stage = 3;
+             game.stage_frames = 900;
+         },
+         false, nullptr, 4, "a start in the middle of a run"},
+        {"a spawn timer that never ends", [] { game.enemy_timer = 100000; }, false, nullptr, 4,
+         "a spawn timer outside its intervals"},
+        {"a header score above the played one", nullptr, false, [](Replay& r) { r.score += 1000; }, 1,
+         "the header's score"},
+        {"a header name not typed", nullptr, false, [](Replay& r) { r.name = "SOMEONE"; }, 1, "the header's name"},
+        {"a clock three times too fast", nullptr, true, [](Replay& r) { r.tape = fast_clock(r.tape, 3); }, 4,
+         "the clock ran fast"},
+        {"a clock that runs backwards", nullptr, true, [](Replay& r) { r.tape = fast_clock(r.tape, -1); }, 4,
+         "the clock ran backwards"},
+        {"draws taped as format 1 claims", nullptr, false, [](Replay& r) { r.format_version = 1; }, 1,
+         "departed at frame"},
+    };
+    for (const Forgery& forgery : forgeries) {
+        TearDown();
+        SetUp();
+        Hand hand;
+        hand.forge = forgery.forge;
+        hand.idle = forgery.idle;
+        hand.clock_start = forgery.idle ? 100000 : 0;  // no lock-out at the start: the clock steers nothing
+        play_run(SCENE_TITLE, 0, hand);
+        const std::vector<fs::path> saved = replays();
+        ASSERT_EQ(saved.size(), 1u) << forgery.what;
+        Replay replay;
+        const std::string bytes = read_bytes(saved[0]);
+        ASSERT_EQ(decode_replay(bytes.data(), bytes.size(), &replay), ReplayRead::OK);
+        if (forgery.edit) forgery.edit(replay);
+        const Verdict verdict = verify_replay_bytes(encode_replay(replay));
+        EXPECT_EQ(verdict.exit_status(), forgery.status) << forgery.what << ": " << verdict.line();
+        EXPECT_NE(verdict.line().find(forgery.reason), std::string::npos) << forgery.what << ": " << verdict.line();
+    }
 }
 
 }  // namespace

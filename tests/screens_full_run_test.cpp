@@ -164,7 +164,8 @@ TEST_F(FullRunTest, TimersAndFlashesCarryOverStagesAndRunsAndTheHighScoreWaitsFo
 }
 
 TEST_F(FullRunTest, TitleToThreeStagesToTheRankingAndBackToTheTitle) {
-    scripted::use_seeded_random(20261215);
+    // A seed whose run the simple hand below carries through all three stages.
+    scripted::use_seeded_random(1);
     scripted::queue_text_input("WINNER");
     ASSERT_EQ(start_up(), 0);
 

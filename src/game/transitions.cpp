@@ -80,7 +80,10 @@ void enter_stage_intro() {
     game.scene = SCENE_STAGE_INTRO;
 }
 
+// The generator is seeded afresh before the run's start is taken, so the
+// run's chance is neither known before the S key nor left to the player.
 void enter_run() {
+    platform::seed_random();
     start_run_tape();
     enter_stage_intro();
 }

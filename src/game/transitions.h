@@ -9,8 +9,9 @@
 void enter_title();        // start-up; "タイトルへ" on the ranking board
 void enter_tutorial();     // "スタート" on the title
 void enter_stage_intro();  // the run's start; the stage clear screen after stages 1 and 2
-// S in the tutorial, and a replay's start: the run begins (from here it is
-// taped), then its first stage's intro.
+// S in the tutorial, and a replay's start: R(n)'s generator is seeded afresh
+// (not while a replay plays), the run begins (from here it is taped), then
+// its first stage's intro.
 void enter_run();
 void enter_play();         // the stage banner has scrolled out
 void enter_game_over();    // `life` has just dropped to exactly 0

@@ -20,7 +20,12 @@ void mouse_position(int* x, int* y);
 int mouse_buttons();
 int wheel_rotation(int reset);
 int clock_ms();
+// R(n) live: the SDL and headless backends draw from the game's generator
+// (chance.h); the scripted one may hand out values a test queued.
 int random_int(int n);
+// Seeds the game's generator afresh: from the system's entropy (entropy.h),
+// or as the scripted backend's test chose.
+void seed_random();
 int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag);
 int text_width(const char* text, int bytes, int vertical);
 int create_font(const char* face, int size, int thickness, int font_type, int charset, int edge_size, int italic,

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/chance.h"
 #include "platform/device.h"
 #include "platform/door.h"
 #include "platform/files.h"
+#include "platform/honest_clock.h"
 #include "platform/platform.h"
 #include "platform/tape.h"
 #include "platform/watch.h"
@@ -23,6 +25,8 @@ constexpr int POINTER_LIMIT = 1 << 24;  // pixels from the picture's corner, eit
 
 struct Door {
     door::Playback playback = door::Playback::LIVE;
+    honest_clock::Check clock_check;  // playing: the taped clock's check
+    std::int64_t presents = 0;        // frames presented (playing)
 };
 
 Door state;
@@ -39,6 +43,8 @@ namespace door {
 
 void set_playback(Playback playback) { state.playback = playback; }
 Playback playback() { return state.playback; }
+
+const honest_clock::Check& clock_check() { return state.clock_check; }
 
 }  // namespace door
 
@@ -68,6 +74,7 @@ int clear_screen() {
 
 int present() {
     if (!tape::playing()) return tape::number(tape::PRESENT, device::present());
+    ++state.presents;
     const int answer = tape::number(tape::PRESENT, 0);
     if (watching()) watch::show_frame();
     return answer;
@@ -107,17 +114,37 @@ int wheel_rotation(int reset) {
     return tape::asked(tape::WHEEL, reset, live);
 }
 
-int clock_ms() { return tape::number(tape::CLOCK, tape::playing() ? 0 : device::clock_ms()); }
+// Live, the device's clock (the game's backend keeps it at an honest pace,
+// honest_clock.h); playing, the taped clock, checked as it is read.
+int clock_ms() {
+    if (!tape::playing()) return tape::number(tape::CLOCK, device::clock_ms());
+    const int answer = tape::number(tape::CLOCK, 0);
+    if (!tape::departed() && !tape::finished() && state.clock_check.fault == nullptr) {
+        honest_clock::reading(state.clock_check, answer, state.presents);
+        state.clock_check.fault_frame = static_cast<int>(tape::frames());
+    }
+    return answer;
+}
 
+// Live, the backend draws (from the game's generator) and nothing goes on
+// the tape. Playing, the generator whose state the replay began with draws
+// the same numbers again, whatever the backend; only a format 1 replay,
+// which taped its draws, answers from the tape.
 int random_int(int n) {
-    const int live = tape::playing() ? 0 : device::random_int(n);
-    const int answer = tape::asked(tape::RANDOM, n, live);
+    if (!tape::playing()) return device::random_int(n);
+    if (!tape::draws_taped()) return chance::draw(chance::game_generator(), n);
+    const int answer = tape::asked(tape::RANDOM, n, 0);
     // A damaged tape never hands the game a draw outside 0..n.
     if (answer < 0 || answer > std::max(n, 0)) {
         tape::depart();
         return 0;
     }
     return answer;
+}
+
+// A replay's generator is in its start image: playing seeds nothing.
+void seed_random() {
+    if (!tape::playing()) device::seed_random();
 }
 
 int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {

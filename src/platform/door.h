@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/honest_clock.h"
+
 namespace door {
 
 enum class Playback { LIVE, WATCH, VERIFY };
@@ -16,5 +18,8 @@ Playback playback();
 // the run's date; and true once the watcher pressed Esc or closed the window.
 void set_watch_mark(const std::string& text);
 bool watcher_left();
+
+// Playing: the check of the taped clock so far.
+const honest_clock::Check& clock_check();
 
 }  // namespace door

@@ -174,8 +174,15 @@ inline int clock_elapsed_ms(int later, int earlier) {
     return static_cast<int>((static_cast<std::uint32_t>(later) - static_cast<std::uint32_t>(earlier)) & 0x7FFFFFFFu);
 }
 
-// R(n): an evenly distributed integer from 0 to n inclusive (no modulo bias).
+// R(n): an evenly distributed integer from 0 to n inclusive (no modulo bias),
+// from one generator of the game's own (PCG32, chance.h) whose whole state
+// a replay keeps: a replay regenerates its draws instead of taping them.
 int random_int(int n);
+
+// Seeds R(n)'s generator afresh from the system's entropy. Start-up and the
+// S key (enter_run) call it, so no run can be told in advance; while a
+// replay plays it does nothing, since the replay's start holds the generator.
+void seed_random();
 
 // ------------------------------------------------------------------ shapes
 constexpr int BLEND_NONE = 0;
@@ -262,13 +269,17 @@ int replace_file(const char* path, const char* bytes, std::size_t length);
 // A run is recorded at this door. From begin_run_tape() to end_run_tape()
 // every answer above that can differ between two runs is written to a tape
 // in the order it is asked: key_state, mouse_position, mouse_buttons,
-// wheel_rotation, clock_ms, random_int, process_messages, present,
-// clear_screen, input_text (the bytes written), read_file (the contents) and
-// replace_file. (The backends read their sounds untaped.) Playing a replay, the same questions take the recorded
-// answers instead, so the run happens again frame for frame; the window's
-// live mouse and keys steer nothing, and no file is read or written.
-// Every other answer (picture, sound and font handles, is_sound_playing,
-// text widths) only changes what is drawn or heard, never the game state.
+// wheel_rotation, clock_ms, process_messages, present, clear_screen,
+// input_text (the bytes written), read_file (the contents) and replace_file.
+// R(n) is not taped: the replay keeps the generator's state at the run's
+// start and draws again. (The backends read their sounds untaped.) Playing a
+// replay, the same questions take the recorded answers instead, so the run
+// happens again frame for frame; the window's live mouse and keys steer
+// nothing, and no file is read or written. Every other answer (picture,
+// sound and font handles, is_sound_playing, text widths) only changes what
+// is drawn or heard, never the game state.
+// The tape is the list of questions in order: a game that asks the
+// platform any of them more or fewer times departs every golden replay.
 
 // Frames between two checksums of the game state on the tape: 2 seconds.
 constexpr int CHECKSUM_FRAMES = 120;
@@ -342,6 +353,11 @@ struct ReplayOutcome {
     int score;           // score and stages the run came to when played
     int stages;
     std::string name;  // the name the tape typed, Shift-JIS ("" when the run asked for none)
+    // The taped clock: why it was not honest ("" when it was), the frame
+    // where that was seen, and the fewest frames a lock-out took (0: none).
+    std::string clock_fault;
+    int clock_fault_frame;
+    int shortest_lockout;
     // The replay's header: what the recording said the run came to.
     int format;  // the replay's format version
     int recorded_score;
@@ -349,8 +365,9 @@ struct ReplayOutcome {
     int recorded_frames;
     std::string recorded_name;
     std::string game_version;
-    std::int64_t date;    // the run's start, seconds since 1970 UTC
-    std::string ranking;  // the ranking file's text as the run began
+    std::int64_t date;                  // the run's start, seconds since 1970 UTC
+    std::string ranking;                // the ranking file's text as the run began
+    std::uint64_t generator_increment;  // R(n)'s stream at the start (format 2; odd when seeded)
 };
 ReplayOutcome replay_outcome();
 

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/chance.h"
 #include "platform/door.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -26,6 +27,38 @@ struct Run {
 
 Run run;
 
+// The longest a run's packed part may grow before a frame ends: more than
+// any one frame adds (a ranking file read whole, a typed name, the frame's
+// questions), so a run stopped at the frame's end stays within the limit.
+constexpr std::size_t FRAME_MARGIN_BYTES = 64 * 1024;
+
+// The replay's generator is part of every state checksum (format 2): a run
+// that draws once more or once less departs at the next checksum.
+std::uint32_t sealed(std::uint32_t checksum, const Replay& replay, const chance::Pcg32& generator) {
+    if (replay.format_version <= REPLAY_FORMAT_TAPED_DRAWS) return checksum;
+    constexpr std::uint32_t FNV_PRIME = 16777619u;
+    for (const std::uint64_t word : {generator.state, generator.increment})
+        for (int i = 0; i < 8; ++i) {
+            checksum ^= static_cast<std::uint32_t>((word >> (8 * i)) & 0xFF);
+            checksum *= FNV_PRIME;
+        }
+    return checksum;
+}
+
+void note_checksum(std::uint32_t checksum) { tape::checksum(sealed(checksum, run.replay, chance::game_generator())); }
+
+// Recording: a run whose replay would pass the limit that every reader keeps
+// stops being recorded here, with one line, and plays on untaped.
+void stop_an_endless_recording() {
+    if (!tape::recording()) return;
+    const std::size_t packed = 4 + run.replay.start_state.size() + REPLAY_GENERATOR_BYTES + tape::length();
+    if (packed + FRAME_MARGIN_BYTES <= REPLAY_MAX_PACKED_BYTES) return;
+    tape::stop_recording();
+    run = Run{};
+    std::fprintf(stderr, "Varnholt: this run is longer than a replay holds (%u MB unpacked); it is not recorded\n",
+                 static_cast<unsigned>(REPLAY_MAX_PACKED_BYTES >> 20));
+}
+
 }  // namespace
 
 namespace platform {
@@ -36,6 +69,7 @@ void begin_run_tape(const std::string& start_state, const std::string& ranking, 
     run.replay.date = static_cast<std::int64_t>(std::time(nullptr));
     run.replay.start_state = start_state;
     run.replay.ranking = ranking;
+    run.replay.generator = chance::game_generator();  // as the S key seeded it
     run.folder = replay_folder_of(ranking_path);
     tape::start_recording();
 }
@@ -43,18 +77,19 @@ void begin_run_tape(const std::string& start_state, const std::string& ranking, 
 int run_taped() { return tape::recording() || (tape::playing() && !tape::finished()) ? 1 : 0; }
 
 int end_tape_frame() {
+    stop_an_endless_recording();
     if (run_taped() == 0) return 0;
     tape::frame_end();
     return tape::frames() % CHECKSUM_FRAMES == 0 ? 1 : 0;
 }
 
 void note_state_checksum(std::uint32_t checksum) {
-    if (run_taped() != 0) tape::checksum(checksum);
+    if (run_taped() != 0) note_checksum(checksum);
 }
 
 void end_run_tape(std::uint32_t checksum, const RunSummary& summary, const int* kept_scores, int kept_count) {
     if (tape::recording()) {
-        tape::checksum(checksum);
+        note_checksum(checksum);
         run.replay.frames = tape::frames();
         run.replay.score = summary.score;
         run.replay.stages = summary.stages;
@@ -71,7 +106,7 @@ void end_run_tape(std::uint32_t checksum, const RunSummary& summary, const int* 
     run.stages = summary.stages;
     run.name = summary.name != nullptr && tape::text_inputs() > 0 ? summary.name : "";
     // The run must end here, with the recorded state, and the tape with it.
-    if (!tape::departed()) tape::checksum(checksum);
+    if (!tape::departed()) note_checksum(checksum);
     if (!tape::departed() && !tape::exhausted()) tape::depart();
     tape::finish();
 }
@@ -105,7 +140,11 @@ int open_replay(const char* path, int how, std::string* start_state) {
     return opened;
 }
 
-void begin_replay() { tape::start_playing(run.replay.tape); }
+void begin_replay() {
+    const bool draws_taped = run.replay.format_version <= REPLAY_FORMAT_TAPED_DRAWS;
+    if (!draws_taped) chance::game_generator() = run.replay.generator;
+    tape::start_playing(run.replay.tape, draws_taped);
+}
 
 ReplayOutcome replay_outcome() {
     ReplayOutcome outcome{};
@@ -116,6 +155,11 @@ ReplayOutcome replay_outcome() {
     outcome.score = run.score;
     outcome.stages = run.stages;
     outcome.name = run.name;
+    const honest_clock::Check& clock = door::clock_check();
+    outcome.clock_fault = clock.fault != nullptr ? clock.fault : "";
+    outcome.clock_fault_frame = clock.fault_frame;
+    outcome.shortest_lockout = clock.shortest;
+    outcome.generator_increment = run.replay.generator.increment;
     outcome.format = run.replay.format_version;
     outcome.recorded_score = run.replay.score;
     outcome.recorded_stages = run.replay.stages;

@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#ifndef VARNHOLT_VERSION
+#define VARNHOLT_VERSION "unknown"
+#endif
+
 namespace {
 
 constexpr char MAGIC[8] = {'V', 'A', 'R', 'N', 'R', 'P', 'L', 'Y'};
@@ -44,20 +48,29 @@ struct Cursor {
     }
 };
 
-std::uint32_t read_u32(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+std::uint64_t read_le(const std::string& bytes, std::size_t at, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
     return value;
 }
 
+bool has_generator(std::uint16_t format_version) { return format_version > REPLAY_FORMAT_TAPED_DRAWS; }
+
 }  // namespace
+
+const char* replay_game_version() { return VARNHOLT_VERSION; }
 
 std::string encode_replay(const Replay& replay) {
     std::string packed;
     put_le(packed, replay.start_state.size(), 4);
     packed += replay.start_state;
+    if (has_generator(replay.format_version)) {
+        put_le(packed, replay.generator.state, 8);
+        put_le(packed, replay.generator.increment, 8);
+    }
     packed += replay.tape;
+    if (packed.size() > REPLAY_MAX_PACKED_BYTES) return std::string();  // no reader would take it
 
     uLongf compressed_length = compressBound(packed.size());
     std::string compressed(compressed_length, '\0');
@@ -109,10 +122,18 @@ ReplayRead decode_replay(const char* bytes, std::size_t length, Replay* replay) 
         unpacked != packed_length)
         return ReplayRead::CORRUPT;
 
-    const std::uint32_t state_length = read_u32(packed, 0);
-    if (state_length > packed.size() - 4) return ReplayRead::CORRUPT;
+    const auto state_length = static_cast<std::size_t>(read_le(packed, 0, 4));
+    const std::size_t generator_length = has_generator(replay->format_version) ? REPLAY_GENERATOR_BYTES : 0;
+    if (state_length > packed.size() - 4 || generator_length > packed.size() - 4 - state_length)
+        return ReplayRead::CORRUPT;
     replay->start_state.assign(packed, 4, state_length);
-    replay->tape.assign(packed, 4 + static_cast<std::size_t>(state_length), std::string::npos);
+    std::size_t at = 4 + state_length;
+    if (generator_length != 0) {
+        replay->generator.state = read_le(packed, at, 8);
+        replay->generator.increment = read_le(packed, at + 8, 8);
+        at += generator_length;
+    }
+    replay->tape.assign(packed, at, std::string::npos);
     return ReplayRead::OK;
 }
 

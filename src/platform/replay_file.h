@@ -14,23 +14,35 @@
 //   u32       length of the packed part compressed
 //   n         the packed part, compressed with zlib:
 //               u32 + n  the game's image of its state at the run's start
+//               u64 u64  R(n)'s generator then: state, increment (format 2)
 //               n        the tape (tape.h), to the end
 // Nothing follows the packed part.
+//
+// Format 1 taped every draw of R(n); format 2 tapes none and keeps the
+// generator instead. Both are read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-constexpr std::uint16_t REPLAY_FORMAT_VERSION = 1;
-constexpr const char* REPLAY_GAME_VERSION = "1.0";
-// The packed part of a replay we read is at most this long unpacked: a
-// three-stage run packs to about a tenth of it.
+#include "platform/chance.h"
+
+constexpr std::uint16_t REPLAY_FORMAT_VERSION = 2;
+constexpr std::uint16_t REPLAY_FORMAT_TAPED_DRAWS = 1;  // the last format that taped R(n)
+// The packed part of a replay is at most this long unpacked, for the writer
+// and the reader alike: a run whose tape would pass it is not recorded (a
+// three-stage run packs to about a hundredth of it).
 constexpr std::uint32_t REPLAY_MAX_PACKED_BYTES = 16u << 20;
+// The generator's place in the packed part of format 2.
+constexpr std::size_t REPLAY_GENERATOR_BYTES = 16;
+
+// The game's version as replays name it ("1.0").
+const char* replay_game_version();
 
 struct Replay {
     std::uint16_t format_version = REPLAY_FORMAT_VERSION;
-    std::string game_version = REPLAY_GAME_VERSION;
+    std::string game_version = replay_game_version();
     std::int64_t date = 0;
     std::int32_t score = 0;
     std::int32_t stages = 0;
@@ -38,13 +50,15 @@ struct Replay {
     std::string name;
     std::string ranking;
     std::string start_state;
+    chance::Pcg32 generator;  // format 2
     std::string tape;
 };
 
 enum class ReplayRead { OK, NOT_A_REPLAY, NEWER_FORMAT, TRUNCATED, CORRUPT };
 
-// The file's bytes for `replay`. Texts longer than their length field are
-// cut to it.
+// The file's bytes for `replay`, in its format_version. Texts longer than
+// their length field are cut to it. Empty when the packed part would pass
+// REPLAY_MAX_PACKED_BYTES (or zlib fails): no reader would take it.
 std::string encode_replay(const Replay& replay);
 
 // Reads a replay from `bytes`. Anything but OK leaves `replay` unspecified.

@@ -28,6 +28,7 @@ struct Tape {
     std::uint32_t departed_frame = 0;
     bool finished = false;  // playing: the run is over, no question is taken
     int text_inputs = 0;
+    bool draws_taped = false;  // playing a format 1 tape
 };
 
 Tape tape;
@@ -159,17 +160,22 @@ void start_recording() {
     tape.mode = Mode::RECORDING;
 }
 
+std::size_t length() { return tape.bytes.size(); }
+
 std::string stop_recording() {
     std::string bytes = std::move(tape.bytes);
     tape = Tape{};
     return bytes;
 }
 
-void start_playing(std::string bytes) {
+void start_playing(std::string bytes, bool draws_taped) {
     tape = Tape{};
     tape.bytes = std::move(bytes);
     tape.mode = Mode::PLAYING;
+    tape.draws_taped = draws_taped;
 }
+
+bool draws_taped() { return tape.draws_taped; }
 
 void stop_playing() { tape.mode = Mode::OFF; }
 

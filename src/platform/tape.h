@@ -29,7 +29,7 @@ enum Kind : std::uint8_t {
     BUTTONS = 3,      // mouse_buttons
     WHEEL = 4,        // wheel_rotation: reset flag, answer
     CLOCK = 5,        // clock_ms
-    RANDOM = 6,       // random_int: n, answer
+    RANDOM = 6,       // random_int: n, answer (format 1 only: format 2 regenerates draws)
     MESSAGES = 7,     // process_messages
     PRESENT = 8,      // present
     CLEAR = 9,        // clear_screen
@@ -48,10 +48,14 @@ bool playing();
 
 // Starts an empty tape.
 void start_recording();
+// Bytes on the tape so far.
+std::size_t length();
 // Ends the recording and hands over its bytes.
 std::string stop_recording();
-// Plays `bytes` from their first entry.
-void start_playing(std::string bytes);
+// Plays `bytes` from their first entry. `draws_taped`: the tape holds R(n)'s
+// draws (format 1); otherwise they are drawn again from the replay's generator.
+void start_playing(std::string bytes, bool draws_taped = false);
+bool draws_taped();
 // Back to OFF: the door asks the machine again.
 void stop_playing();
 

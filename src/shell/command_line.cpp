@@ -37,7 +37,7 @@ constexpr Option OPTIONS[] = {
     {"--replay", "FILE", [](Reading& r, const char* file) { r.line.replay_file = file; },
      "watch a recorded run (Space pauses, F or Right plays at 4x, Esc leaves)"},
     {"--verify", "FILE", [](Reading& r, const char* file) { r.line.verify_file = file; },
-     "play a recorded run with no window and say whether it still holds"},
+     "play a recorded run with no window and say whether it holds and is eligible"},
     {"--submit", "FILE", [](Reading& r, const char* file) { r.line.submit_file = file; },
      "send a recorded run to the world ranking's server and wait for its verdict"},
     {"--help", nullptr, [](Reading& r, const char*) { r.ending = Ending::HELP; }, "show this help and exit"},
@@ -76,10 +76,11 @@ std::string help_text() {
         "cannot be read or saved, 2 for a mistake on the command line, 3 when\n"
         "the X display broke under the game, 255 when the game cannot start (no\n"
         "display, or another copy running). With --verify: 0 when the replay\n"
-        "holds, 1 when it departed, 2 for a file that is not a replay. With\n"
-        "--submit: 0 accepted, 4 refused by the server, 2 for a file that cannot\n"
-        "be read, 5 for no verdict (no server set, none that answers, or no\n"
-        "verdict in time).\n";
+        "holds and is eligible for a ranking, 4 when it plays back but is not\n"
+        "eligible (a format 1 replay, an unfair start, a clock too fast), 1 when\n"
+        "it departed, 2 for a file that is not a replay. With --submit: 0\n"
+        "accepted, 4 refused by the server, 2 for a file that cannot be read, 5\n"
+        "for no verdict (no server set, none that answers, or no verdict in time).\n";
     return text;
 }
 

@@ -97,6 +97,7 @@ int open_window() {
 
 int start_up() {
     if (open_window() != 0) return -1;
+    platform::seed_random();
     set_first_values();
     load_ranking();                           // a missing file ends the game here with status 1
     game.high_score = game.ranking[0].score;  // kept for the whole session

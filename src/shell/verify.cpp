@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "game/fair_start.h"
 #include "game/game_state.h"
+#include "game/state_image.h"
 #include "platform/platform.h"
 #include "shell/replays.h"
 
@@ -29,10 +31,20 @@ std::string header_difference(const platform::ReplayOutcome& played) {
     return std::string();
 }
 
-// Why a run that plays back is not eligible, or "".
-std::string not_eligible(const platform::ReplayOutcome& played) {
+// Why a run that plays back is not eligible, or "", and where.
+std::string not_eligible(const platform::ReplayOutcome& played, const std::string& start, int* at_frame) {
+    *at_frame = 0;
     if (played.format < ELIGIBLE_FORMAT) return "format " + std::to_string(played.format) + " replay";
     if (played.game_version != VARNHOLT_VERSION) return "recorded by game version " + played.game_version;
+    if ((played.generator_increment & 1u) == 0) return "a generator no seeding makes";
+    game = GameState{};
+    std::string unfair = restore_state_image(start) ? unfair_start(game, played.ranking) : "a damaged start";
+    game = GameState{};
+    if (!unfair.empty()) return unfair;
+    if (!played.clock_fault.empty()) {
+        *at_frame = played.clock_fault_frame;
+        return played.clock_fault;
+    }
     return std::string();
 }
 
@@ -78,6 +90,7 @@ Verdict verify_replay_bytes(const std::string& bytes) {
     verdict.name = played.name;
     verdict.date = played.date;
     verdict.game_version = played.game_version;
+    verdict.shortest_lockout = played.shortest_lockout;
     if (played.departed != 0) {
         verdict.outcome = Verdict::Outcome::DEPARTED;
         verdict.at_frame = played.departed_frame;
@@ -89,7 +102,7 @@ Verdict verify_replay_bytes(const std::string& bytes) {
         verdict.at_frame = played.frames;
         return verdict;
     }
-    verdict.reason = not_eligible(played);
+    verdict.reason = not_eligible(played, start, &verdict.at_frame);
     verdict.outcome = verdict.reason.empty() ? Verdict::Outcome::ELIGIBLE : Verdict::Outcome::NOT_ELIGIBLE;
     return verdict;
 }

@@ -20,6 +20,9 @@ struct Verdict {
     std::string name;                       // the name entered, Shift-JIS bytes ("" if none)
     std::int64_t date = 0;                  // the run's start, seconds since 1970 UTC
     std::string game_version;               // from the header
+    // The fewest frames 1000 ms of the taped clock took from any reading (a
+    // reload there would have ended its lock-out then); 0 when none passed.
+    int shortest_lockout = 0;
     // The exit status of --verify: 0 eligible, 4 not eligible, 1 departed,
     // 2 not a replay.
     int exit_status() const;

@@ -323,6 +323,11 @@ TEST_F(WindowInput, SystemCursorFollowsTheGamesWish) {
 TEST(ClockAndChance, ClockCountsMillisecondsAndDrawsCoverZeroToNEvenly) {
     const int before = platform::clock_ms();
     SDL_Delay(30);
+    // The game's clock moves at most 18 ms a presented frame: two frames.
+    platform::clock_ms();
+    sdl_backend::clock_frame_presented();
+    platform::clock_ms();
+    sdl_backend::clock_frame_presented();
     const int elapsed = platform::clock_elapsed_ms(platform::clock_ms(), before);
     EXPECT_GE(before, 0);
     EXPECT_GE(elapsed, 29);

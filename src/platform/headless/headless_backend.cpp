@@ -1,10 +1,12 @@
 // The headless backend: no window, no sound, no file of its own, a clock
-// that stands still and R(n) always 0. The verifier (shell/verify.h) plays
+// that stands still and R(n) from the game's generator (chance.h). The verifier (shell/verify.h) plays
 // replays through the whole game on it, where only the tape's answers
 // matter; the fuzzers and the ranking's kill test run on it too.
 #include <cstdarg>
 
+#include "platform/chance.h"
 #include "platform/device.h"
+#include "platform/entropy.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -55,7 +57,12 @@ void mouse_position(int* x, int* y) {
 int mouse_buttons() { return 0; }
 int wheel_rotation(int) { return 0; }
 int clock_ms() { return 0; }
-int random_int(int) { return 0; }
+int random_int(int n) { return chance::draw(chance::game_generator(), n); }
+void seed_random() {
+    std::uint64_t words[2] = {};
+    entropy::fill(words);
+    chance::game_generator() = chance::seeded(words[0], words[1]);
+}
 int input_text(int, int, int, char*, int) { return -1; }
 int text_width(const char*, int, int) { return 0; }
 int create_font(const char*, int, int, int, int, int, int, int) { return platform::NO_HANDLE; }

@@ -61,6 +61,7 @@ struct Record {
     int fonts_deleted = 0;
     int presents = 0;
     int pumps = 0;
+    int seeds = 0;  // seed_random() calls: start-up and every S key
 };
 
 // Forgets every setting and record: a fresh machine with the mouse at (0, 0),
@@ -91,8 +92,10 @@ void queue_random(int value);
 int random_left();  // values still queued
 // Every n passed to random_int(), in order.
 const std::vector<int>& random_requests();
-// With a seed set, random_int() draws from a seeded generator when the
-// queue is empty instead of failing (for long randomised runs).
+// With a seed set, random_int() draws from the game's generator (chance.h),
+// seeded with it, when the queue is empty instead of failing (for long
+// randomised runs); every later seeding (start-up, the S key) seeds it again
+// from the same seed, the next stream each time.
 void use_seeded_random(std::uint32_t seed);
 
 // ----------------------------------------------------- window and files

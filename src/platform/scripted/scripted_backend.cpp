@@ -2,6 +2,7 @@
 // test sets and reads back. Nothing here touches a display or a device.
 #include "platform/scripted/scripted.h"
 
+#include "platform/chance.h"
 #include "platform/device.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <deque>
 #include <map>
-#include <random>
 #include <set>
 
 namespace {
@@ -37,7 +37,8 @@ struct Machine {
     std::deque<int> randoms;
     std::vector<int> random_requests;
     bool seeded = false;
-    std::mt19937 generator;
+    std::uint32_t seed = 0;     // use_seeded_random's seed
+    std::uint64_t reseeds = 0;  // seed_random() calls since it was set
     std::set<std::string> missing;
     bool init_fails = false;
     bool window_closed = false;
@@ -79,7 +80,10 @@ int record_sound(scripted::SoundOp op, int handle, int type, int restart, int re
 // ------------------------------------------------------------ test control
 namespace scripted {
 
-void reset() { machine = Machine{}; }
+void reset() {
+    machine = Machine{};
+    chance::game_generator() = chance::Pcg32{};
+}
 Record& record() { return machine.record; }
 void clear_record() { machine.record = Record{}; }
 
@@ -116,7 +120,9 @@ int random_left() { return static_cast<int>(machine.randoms.size()); }
 const std::vector<int>& random_requests() { return machine.random_requests; }
 void use_seeded_random(std::uint32_t seed) {
     machine.seeded = true;
-    machine.generator.seed(seed);
+    machine.seed = seed;
+    machine.reseeds = 0;
+    chance::game_generator() = chance::seeded(seed, 0);
 }
 
 void set_missing_file(const std::string& path) { machine.missing.insert(path); }
@@ -335,8 +341,6 @@ void delete_font(int font) {
 // ------------------------------------------ the door's operations (device.h)
 namespace device {
 
-using namespace platform;
-
 int init() {
     machine.setup.order.push_back("init");
     if (machine.init_fails) return -1;
@@ -387,7 +391,7 @@ int clock_ms() { return machine.clock; }
 int random_int(int n) {
     machine.random_requests.push_back(n);
     if (machine.randoms.empty()) {
-        if (machine.seeded) return std::uniform_int_distribution<int>(0, n)(machine.generator);
+        if (machine.seeded) return chance::draw(chance::game_generator(), n);
         ADD_FAILURE() << "R(" << n << ") drawn with no value queued";
         return 0;
     }
@@ -395,6 +399,13 @@ int random_int(int n) {
     machine.randoms.pop_front();
     if (value < 0 || value > n) ADD_FAILURE() << "queued value " << value << " lies outside R(" << n << ")";
     return value;
+}
+
+// The system's entropy stands in for the test's seed: each seeding takes the
+// next stream of it, so a run seeded twice is the same run every time.
+void seed_random() {
+    ++machine.record.seeds;
+    if (machine.seeded) chance::game_generator() = chance::seeded(machine.seed, ++machine.reseeds);
 }
 
 int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
@@ -410,13 +421,13 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
     TypedAnswer answer = machine.typed.front();
     machine.typed.pop_front();
     // The field presents and pumps like the frame loop while the player types.
-    present();
+    device::present();
     if (answer.closed) {
         machine.window_closed = true;
-        process_messages();
+        device::process_messages();
         return -1;
     }
-    process_messages();
+    device::process_messages();
     // Whole characters only, up to the byte limit, as the real field types them.
     std::size_t length = 0;
     while (length < answer.typed.size()) {
@@ -455,8 +466,8 @@ int show_typed_text(int x, int y, const char* typed, int frames) {
     draw.y1 = y;
     draw.text = typed;
     for (int frame = 0; frame < frames; ++frame) {
-        present();
-        if (process_messages() != 0) return -1;
+        device::present();
+        if (device::process_messages() != 0) return -1;
     }
     return 0;
 }

@@ -197,4 +197,7 @@ void draw_default_font(int x, int y, const std::string& utf8, SDL_Color colour);
 bool text_input_active();
 void handle_text_event(const SDL_Event& event);
 
+// A frame was presented: the game's clock may move on again (sdl_clock.cpp).
+void clock_frame_presented();
+
 }  // namespace sdl_backend

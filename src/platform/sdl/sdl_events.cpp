@@ -139,7 +139,6 @@ void reset_window_events() { state = WindowEvents{}; }
 // ------------------------------------------ the door's operations (device.h)
 namespace device {
 
-using namespace platform;
 using namespace sdl_backend;
 
 int process_messages() {

@@ -61,23 +61,22 @@ void delete_font(int font) {
 // ------------------------------------------ the door's operations (device.h)
 namespace device {
 
-using namespace platform;
 using namespace sdl_backend;
 
 int create_font(const char* face, int size, int thickness, int /*font_type*/, int /*charset*/, int /*edge_size*/,
                 int /*italic*/, int handle) {
-    if (size < 1) return NO_HANDLE;
+    if (size < 1) return platform::NO_HANDLE;
     int slot = handle;
-    if (handle == NO_HANDLE) {
+    if (handle == platform::NO_HANDLE) {
         slot = 0;
         while (slot < FONT_HANDLES && handles[slot].used) ++slot;
     }
-    if (slot < 0 || slot >= FONT_HANDLES) return NO_HANDLE;
+    if (slot < 0 || slot >= FONT_HANDLES) return platform::NO_HANDLE;
     close_handle(&handles[slot]);  // a handle asked for by number is replaced
 
     FaceFile file = face_for(display_text(face), thickness);
     const int font = kept_font(file, size);
-    if (font < 0) return NO_HANDLE;
+    if (font < 0) return platform::NO_HANDLE;
     handles[slot] = FontHandle{true, font};
     return slot;
 }

@@ -134,7 +134,6 @@ void handle_input_event(const SDL_Event& event) {
 // ------------------------------------------ the door's operations (device.h)
 namespace device {
 
-using namespace platform;
 using namespace sdl_backend;
 
 int key_state(int scan_code) {

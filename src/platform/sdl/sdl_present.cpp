@@ -225,13 +225,13 @@ bool picture_has_renderer() { return shown.renderer != nullptr; }
 // ------------------------------------------ the door's operations (device.h)
 namespace device {
 
-using namespace platform;
 using namespace sdl_backend;
 
 int present() {
     if (!sdl_backend::window_open()) return -1;
     const bool on_screen = sdl_backend::show_picture();
     sdl_backend::wait_for_next_frame();
+    sdl_backend::clock_frame_presented();
     return on_screen ? 0 : -1;
 }
 

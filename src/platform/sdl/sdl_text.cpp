@@ -115,7 +115,6 @@ void draw_format_text(int x, int y, Colour colour, const char* format, ...) {
 // ------------------------------------------ the door's operations (device.h)
 namespace device {
 
-using namespace platform;
 using namespace sdl_backend;
 
 int text_width(const char* sjis_text, int bytes, int /*vertical*/) {

@@ -124,7 +124,6 @@ void handle_text_event(const SDL_Event& event) {
 // ------------------------------------------ the door's operations (device.h)
 namespace device {
 
-using namespace platform;
 using namespace sdl_backend;
 
 int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
@@ -148,9 +147,9 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
     while (field.outcome == TYPING) {
         restore_picture(saved);
         draw_field(x, y, opened);
-        present();
+        device::present();
         field.composed_this_round = !field.composition.empty();
-        if (process_messages() != 0) {
+        if (device::process_messages() != 0) {
             result = -1;  // the window was closed: the buffer is left as it was
             break;
         }
@@ -179,8 +178,8 @@ int show_typed_text(int x, int y, const char* typed, int frames) {
     for (int frame = 0; frame < frames && result == 0; ++frame) {
         restore_picture(saved);
         draw_field(x, y, opened);
-        present();
-        if (process_messages() != 0) result = -1;
+        device::present();
+        if (device::process_messages() != 0) result = -1;
     }
     field = TextField();
     restore_picture(saved);

@@ -163,7 +163,6 @@ void screen_size(int* width, int* height, int* depth) {
 // ------------------------------------------ the door's operations (device.h)
 namespace device {
 
-using namespace platform;
 using namespace sdl_backend;
 
 int init() {

@@ -1,0 +1,47 @@
+#!/bin/sh
+# Honest runs on a loaded machine: plays RUNS runs of the real game under
+# Xvfb (record.py and replay_player, as the golden replays are recorded,
+# taking turns between losing stage 1 and clearing all three) while two
+# compile jobs build the game beside them in scratch folders, then verifies
+# every replay with the verifier library and prints each verdict and the
+# fewest frames a reload lock-out took; the last line is the shortest of all.
+#   tests/replays/honest_runs.sh [runs, default 20] [build folder, default build]
+set -eu
+cd "$(dirname "$0")/../.."
+runs=${1:-20}
+build=${2:-build}
+tools/install-deps.sh xvfb xdotool x11-apps imagemagick
+cmake -S . -B "$build" >/dev/null
+cmake --build "$build" --target varnholt replay_player verify_loop -j2 >/dev/null
+out=$(mktemp -d /tmp/varnholt-honest-XXXXXX)
+# The load: two compile jobs, each building the game again and again from a
+# clean scratch folder until the runs are over.
+for job in 1 2; do
+  (while :; do
+     rm -rf "$out/load$job"
+     cmake -S . -B "$out/load$job" -DVARNHOLT_TESTS=OFF >/dev/null 2>&1
+     cmake --build "$out/load$job" --target varnholt -j1 >/dev/null 2>&1
+   done) &
+  echo $! >"$out/load$job.pid"
+done
+stop_load() {
+  for job in 1 2; do
+    pkill -P "$(cat "$out/load$job.pid")" 2>/dev/null || true
+    kill "$(cat "$out/load$job.pid")" 2>/dev/null || true
+  done
+}
+trap stop_load EXIT
+i=1
+while [ "$i" -le "$runs" ]; do
+  mode=lose
+  [ $((i % 2)) -eq 0 ] && mode=clear
+  echo "run $i ($mode), load average $(cut -d' ' -f1 /proc/loadavg)"
+  xvfb-run -a -s "-screen 0 1280x800x24" python3 tests/replays/record.py \
+    "$PWD/$build/varnholt" "$PWD/$build/tests/replay_player" "$out/run-$i.replay" "$mode" >/dev/null
+  i=$((i + 1))
+done
+stop_load
+"$build/tests/verify_loop" 0 "$out"/run-*.replay | tee "$out/verdicts.txt"
+shortest=$(awk 'NR > 1 && $4 > 0 { if (min == "" || $4 < min) min = $4 } END { print min }' "$out/verdicts.txt")
+eligible=$(grep -c ', ok, eligible' "$out/verdicts.txt" || true)
+echo "honest runs: $runs played, $eligible eligible; shortest lock-out: $shortest frames (replays in $out)"
