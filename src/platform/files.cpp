@@ -83,6 +83,8 @@ bool read_file(const char* path, std::vector<char>& contents, std::size_t limit)
     return true;
 }
 
+const char* file_failure_reason() { return files::last_failure().text.c_str(); }
+
 int replace_file(const char* path, const char* bytes, std::size_t length) {
     if (!tape::playing()) return tape::number(tape::FILE_WRITE, files::replace_whole(path, bytes, length));
     if (tape::number(tape::FILE_WRITE, 0) != 0) tape::depart();
