@@ -22,7 +22,7 @@ int play_replay(const char* path, int how, platform::ReplayOutcome* outcome) {
     std::string start;
     const int opened = platform::open_replay(path, how, &start);
     if (opened != 0) return opened;
-    if (start_up_replay() != 0) return EXIT_DEPARTED;
+    if (start_up_replay() != 0) return -1;  // as the game ends a failed start: no display, another copy
     if (!restore_state_image(start)) {
         std::fprintf(stderr, "Varnholt: %s is a damaged replay (its start state)\n", path);
         platform::end();
