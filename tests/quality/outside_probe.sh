@@ -18,6 +18,9 @@
 #   watch-writes-nothing M, - and + while watching a replay: no settings file
 #   stopped-display     the X server stopped (SIGSTOP) before the game connects:
 #                       status 255 and one line within seconds, and no lock held
+#   fullscreen-no-wm    --fullscreen on a 2000x1500 screen with no window
+#                       manager: the window stays 950x600, and the whole title
+#                       shows in it (not the corner of a picture for 2000x1500)
 # Status 77 (skipped) where the case cannot be set up here, with the reason.
 set -u
 GAME=$(realpath "$1")
@@ -194,6 +197,19 @@ stopped-display)
   kill -TERM "$GAME_PID"
   wait_game_exit 20
   echo "stopped-display: status 255 after $waited s, no lock held"
+  ;;
+fullscreen-no-wm)
+  require_x_tools
+  start_xvfb 2000x1500
+  GAME_ARGS=(--fullscreen)
+  start_game
+  wait_window
+  sleep 1
+  size=$(xwininfo -id "$WIN" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+  wait_for title_shown 20
+  kill -TERM "$GAME_PID"
+  wait_game_exit 20
+  echo "fullscreen-no-wm: the window the server gave is $size; the title shows whole in it"
   ;;
 *)
   echo "unknown case $case_name"
