@@ -1,7 +1,7 @@
-// Whole files, shared by both backends: reading one in (the ranking, the
-// sounds, a replay), and the game's own reads and writes of the ranking, which
-// go on the run's tape (tape.h); the sounds' and replays' do not. The safe
-// save and the replay folder's housekeeping differ by OS: files_posix.cpp.
+// Whole files, shared by every backend: reading one in (the ranking, the
+// sounds, a replay). Plain file operations only: the door (door.cpp) puts the
+// game's own reads and writes of the ranking on the run's tape. The safe save
+// and the replay folder's housekeeping differ by OS: files_posix.cpp.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +10,6 @@
 
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "platform/tape.h"
 
 namespace {
 
@@ -66,29 +65,6 @@ int read_whole(const char* path, std::string* contents, std::size_t limit) {
 
 namespace platform {
 
-// A replay played back neither reads nor writes: it gets the recorded
-// results. A recorded failure ends the game (status 1) where no replay is
-// saved, so a replay that holds one was not made by the game: it departs.
-bool read_file(const char* path, std::vector<char>& contents, std::size_t limit) {
-    std::string read;
-    if (!tape::playing()) {
-        std::vector<char> bytes;
-        const bool ok = files::read_into(path, bytes, limit);
-        read.assign(bytes.begin(), bytes.end());
-        if (tape::file_read(ok ? 0 : -1, &read) != 0) return false;
-    } else if (tape::file_read(0, &read) != 0) {
-        tape::depart();
-    }
-    contents.insert(contents.end(), read.begin(), read.end());
-    return true;
-}
-
 const char* file_failure_reason() { return files::last_failure().text.c_str(); }
-
-int replace_file(const char* path, const char* bytes, std::size_t length) {
-    if (!tape::playing()) return tape::number(tape::FILE_WRITE, files::replace_whole(path, bytes, length));
-    if (tape::number(tape::FILE_WRITE, 0) != 0) tape::depart();
-    return 0;
-}
 
 }  // namespace platform

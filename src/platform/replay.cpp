@@ -23,6 +23,7 @@ struct Run {
     std::string folder;  // recording: where the replay goes
     int score = 0;       // playing: what the run came to
     int stages = 0;
+    std::string name;  // playing: the name the tape typed
 };
 
 Run run;
@@ -69,22 +70,18 @@ void end_run_tape(std::uint32_t checksum, const RunSummary& summary, const int* 
     if (!tape::playing() || tape::finished()) return;
     run.score = summary.score;
     run.stages = summary.stages;
+    run.name = summary.name != nullptr && tape::text_inputs() > 0 ? summary.name : "";
     // The run must end here, with the recorded state, and the tape with it.
     if (!tape::departed()) tape::checksum(checksum);
     if (!tape::departed() && !tape::exhausted()) tape::depart();
     tape::finish();
 }
 
-int open_replay(const char* path, int how, std::string* start_state) {
-    std::string bytes;
-    if (files::read_whole(path, &bytes, REPLAY_MAX_FILE_BYTES) != 0) {
-        std::fprintf(stderr, "Varnholt: cannot read the replay %s\n", path);
-        return 2;
-    }
+int open_replay_bytes(const std::string& bytes, int how, std::string* start_state, std::string* reason) {
     run = Run{};
     const ReplayRead read = decode_replay(bytes.data(), bytes.size(), &run.replay);
     if (read != ReplayRead::OK) {
-        std::fprintf(stderr, "Varnholt: %s is %s\n", path, replay_read_reason(read));
+        *reason = replay_read_reason(read);
         run = Run{};
         return 2;
     }
@@ -92,6 +89,21 @@ int open_replay(const char* path, int how, std::string* start_state) {
     door::set_playback(how == REPLAY_VERIFY ? door::Playback::VERIFY : door::Playback::WATCH);
     door::set_watch_mark("REPLAY " + local_time(run.replay.date, "%Y-%m-%d %H:%M"));
     return 0;
+}
+
+int read_replay_file(const char* path, std::string* bytes) {
+    if (files::read_whole(path, bytes, REPLAY_MAX_FILE_BYTES) == 0) return 0;
+    std::fprintf(stderr, "Varnholt: cannot read the replay %s\n", path);
+    return 2;
+}
+
+int open_replay(const char* path, int how, std::string* start_state) {
+    std::string bytes;
+    if (read_replay_file(path, &bytes) != 0) return 2;
+    std::string reason;
+    const int opened = open_replay_bytes(bytes, how, start_state, &reason);
+    if (opened != 0) std::fprintf(stderr, "Varnholt: %s is %s\n", path, reason.c_str());
+    return opened;
 }
 
 void begin_replay() { tape::start_playing(run.replay.tape); }
@@ -104,8 +116,15 @@ ReplayOutcome replay_outcome() {
     outcome.left = door::watcher_left() ? 1 : 0;
     outcome.score = run.score;
     outcome.stages = run.stages;
+    outcome.name = run.name;
+    outcome.format = run.replay.format_version;
     outcome.recorded_score = run.replay.score;
     outcome.recorded_stages = run.replay.stages;
+    outcome.recorded_frames = static_cast<int>(run.replay.frames);
+    outcome.recorded_name = run.replay.name;
+    outcome.game_version = run.replay.game_version;
+    outcome.date = run.replay.date;
+    outcome.ranking = run.replay.ranking;
     return outcome;
 }
 
