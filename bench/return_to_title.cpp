@@ -5,6 +5,7 @@
 // take on their own, which that frame no longer waits for.
 //
 //   return_to_title [REPLAYS]   (5000 unless given; headless SDL backend)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "game/game_state.h"
+#include "game/run_tape.h"
 #include "game/transitions.h"
 #include "game_folder.h"
 #include "platform/platform.h"
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
     fill_replay_folder(replays);
     if (start_up() != 0) return 1;
 
+    // The title first, as a player sees it before a run (its texts drawn once).
+    for (int frame = 0; frame < 60; ++frame) run_frame_loop_pass();
     // A run: the S key's transition, then a stage of nobody at the mouse.
     enter_run();
     game.life = 1000;
@@ -61,12 +65,33 @@ int main(int argc, char** argv) {
     // The frame of the return: "タイトルへ" calls enter_title in the ranking's frame.
     const double started = now_ms();
     platform::clear_screen();
+    const double end_started = now_ms();
     enter_title();
+    const double end_ms = now_ms() - end_started;
+    const double scene_started = now_ms();
     run_scene_frame();
-    finish_frame_loop_pass();
-    const double frame_ms = now_ms() - started;
+    const double scene_ms = now_ms() - scene_started;
+    note_tape_frame();
+    // The present's wait for the next frame is no work of the frame's.
+    const double present_started = now_ms();
+    platform::present();
+    const double wait_ms = now_ms() - present_started;
+    platform::process_messages();
+    const double frame_ms = now_ms() - started - wait_ms;
     wait_for_replay_writes();
     const double written_ms = now_ms() - started;
+
+    // The title's ordinary frames after it, for comparison: the longest of a second's.
+    double ordinary_ms = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        const double frame_started = now_ms();
+        platform::clear_screen();
+        run_scene_frame();
+        note_tape_frame();
+        ordinary_ms = std::max(ordinary_ms, now_ms() - frame_started);
+        platform::present();
+        platform::process_messages();
+    }
 
     // The same work done in the frame, as it was before: write and prune a
     // folder of as many replays again.
@@ -83,7 +108,10 @@ int main(int argc, char** argv) {
     const double inline_ms = now_ms() - inline_started;
 
     std::printf("replays in the folder: %d\n", replays);
-    std::printf("frame of the return to the title: %.2f ms\n", frame_ms);
+    std::printf("frame of the return to the title: %.2f ms (enter_title, which ends the run's tape: %.2f ms; the title's "
+                "first frame: %.2f ms)\n",
+                frame_ms, end_ms, scene_ms);
+    std::printf("the longest of the title's next 60 frames: %.2f ms\n", ordinary_ms);
     std::printf("replay written and folder pruned, off the frame: done %.1f ms after the frame began\n", written_ms);
     std::printf("the same writing and pruning inside one frame (as before): %.1f ms\n", inline_ms);
     platform::end();
