@@ -134,7 +134,7 @@ std::string replay_file_name(std::int64_t date, int score) {
 
 std::string save_replay(const Replay& replay, const std::string& folder) {
     const std::string bytes = encode_replay(replay);
-    const std::string name = replay_file_name(replay.date, replay.score);
+    std::string name = replay_file_name(replay.date, replay.score);
     const std::string path = folder + "/" + name;
     if (bytes.empty() || !files::make_folder(folder) ||
         files::replace_whole(path.c_str(), bytes.data(), bytes.size()) != 0) {
