@@ -84,7 +84,9 @@ hangup-keeps-run)
     wait_game_exit 20
     expect_status 0
     [ "$(replays_written)" = 1 ] || fail "hangup-keeps-run: SIG$signal lost the run's replay"
-    "$GAME" --verify "$WORK"/replays/*.replay >"$WORK/verify.log" 2>&1 ||
+    # It plays back to its end ("ok"), eligible for a ranking or not.
+    "$GAME" --verify "$WORK"/replays/*.replay >"$WORK/verify.log" 2>&1
+    grep -q ', ok' "$WORK/verify.log" ||
       fail "hangup-keeps-run: the replay after SIG$signal does not verify: $(cat "$WORK/verify.log")"
     echo "hangup-keeps-run: SIG$signal ended with status 0 and the run's replay: $(cat "$WORK/verify.log")"
   done
