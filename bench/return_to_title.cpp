@@ -26,9 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int RUN_FRAMES = 1800;              // one stage of play taped before the return
+constexpr int RUN_FRAMES = 1800;                 // one stage of play taped before the return
 constexpr std::int64_t FIRST_DATE = 1600000000;  // 2020-09-13: older than any run played now
-constexpr int REPLAY_SPACING = 600;           // seconds between two prepared runs
+constexpr int REPLAY_SPACING = 600;              // seconds between two prepared runs
 
 double now_ms() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -108,9 +108,10 @@ int main(int argc, char** argv) {
     const double inline_ms = now_ms() - inline_started;
 
     std::printf("replays in the folder: %d\n", replays);
-    std::printf("frame of the return to the title: %.2f ms (enter_title, which ends the run's tape: %.2f ms; the title's "
-                "first frame: %.2f ms)\n",
-                frame_ms, end_ms, scene_ms);
+    std::printf(
+        "frame of the return to the title: %.2f ms (enter_title, which ends the run's tape: %.2f ms; the title's "
+        "first frame: %.2f ms)\n",
+        frame_ms, end_ms, scene_ms);
     std::printf("the longest of the title's next 60 frames: %.2f ms\n", ordinary_ms);
     std::printf("replay written and folder pruned, off the frame: done %.1f ms after the frame began\n", written_ms);
     std::printf("the same writing and pruning inside one frame (as before): %.1f ms\n", inline_ms);
