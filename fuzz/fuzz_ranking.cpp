@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/run_tape.h"
 #include "ranking/ranking_table.h"
 
 namespace {
@@ -32,6 +33,9 @@ void check(bool holds, const char* what) {
 }
 
 }  // namespace
+
+// The fuzzer plays no run and opens no window: a failed save has nothing else to keep.
+void end_session_early() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The reader gets exactly the file's bytes: a copy of their own, so ASan

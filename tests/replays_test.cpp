@@ -68,6 +68,7 @@ protected:
     }
 
     std::vector<fs::path> replays() const {
+        wait_for_replay_writes();  // they are written off the frame loop
         std::vector<fs::path> found;
         if (fs::exists(folder_ / "replays"))
             for (const auto& entry : fs::directory_iterator(folder_ / "replays")) found.push_back(entry.path());
@@ -241,6 +242,7 @@ TEST_F(ReplayTest, AReplayThatCannotBeWrittenCostsOneLineAndNothingElse) {
     const std::string ranking_before = read_bytes(folder_ / "ranking" / "ranking.txt");
     ::testing::internal::CaptureStderr();
     play_run(SCENE_TITLE, 0);
+    wait_for_replay_writes();  // the line comes from the replay folder's thread
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("the replay could not be written"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -357,6 +359,29 @@ TEST_F(ReplayTest, TheNewestHundredAndTheRankedScoresAreKept) {
     EXPECT_TRUE(fs::exists(fs::path("replays") / replay_file_name(1000000 + 3 * 60, 3)));
     EXPECT_FALSE(fs::exists(fs::path("replays") / replay_file_name(1000000 + 4 * 60, 4)));
     EXPECT_TRUE(fs::exists(fs::path("replays") / replay_file_name(1000000 + 10 * 60, 10)));
+}
+
+// A clock that was once ahead left 110 replays whose names sort after
+// today's, and a player keeps files of their own beside them: the run just
+// played stays, and so does every name the game did not make.
+TEST_F(ReplayTest, PruningKeepsTheRunJustPlayedAndTouchesOnlyTheGamesNames) {
+    fs::create_directories("replays");
+    const std::int64_t ahead = 4102444800;  // 2100-01-01
+    for (int i = 0; i < 110; ++i) write_bytes(fs::path("replays") / replay_file_name(ahead + i * 60, 7), "x");
+    const char* players_own[] = {"0-keep-me.replay", "zz.replay", "20261216-084113-14100-mine.replay",
+                                 "2026121-084113-14100.replay", "20261216-084113-.replay"};
+    for (const char* name : players_own) write_bytes(fs::path("replays") / name, "mine");
+    const std::string newest = replay_file_name(1765800000, 4200);  // today's run: its name sorts first
+    write_bytes(fs::path("replays") / newest, "the run just played");
+    const int ranked[] = {9999};
+    keep_replays("replays", ranked, 1, newest);
+    EXPECT_TRUE(fs::exists(fs::path("replays") / newest));
+    for (const char* name : players_own) EXPECT_TRUE(fs::exists(fs::path("replays") / name)) << name;
+    int games = 0;
+    for (const auto& entry : fs::directory_iterator("replays"))
+        games += entry.path().filename().string().compare(0, 3, "210") == 0 ? 1 : 0;
+    EXPECT_EQ(games, KEPT_NEWEST - 1) << "the run just played counts among the newest hundred";
+    EXPECT_FALSE(fs::exists(fs::path("replays") / replay_file_name(ahead, 7))) << "the oldest went";
 }
 
 TEST_F(ReplayTest, AStateImageRoundTripsAndImpossibleStatesAreRefused) {

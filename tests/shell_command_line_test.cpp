@@ -88,6 +88,14 @@ TEST(CommandLine, AMistakeSaysWhatAndGivesTheUsageOnStderrWithStatusTwo) {
         {{"--windowed", "--nope", "--help"}, "varnholt: unrecognized option '--nope'"},  // before --help is read
         {{"--replay"}, "varnholt: option '--replay' requires an argument"},
         {{"--verify"}, "varnholt: option '--verify' requires an argument"},
+        // An empty file name would start the game; two actions would drop one.
+        {{"--verify", ""}, "varnholt: option '--verify' requires a file name, not an empty one"},
+        {{"--verify="}, "varnholt: option '--verify' requires a file name, not an empty one"},
+        {{"--replay", ""}, "varnholt: option '--replay' requires a file name, not an empty one"},
+        {{"--replay="}, "varnholt: option '--replay' requires a file name, not an empty one"},
+        {{"--replay", "a", "--verify", "b"}, "varnholt: options '--replay' and '--verify' ask for two things at once"},
+        {{"--verify=a", "--replay=b"}, "varnholt: options '--verify' and '--replay' ask for two things at once"},
+        {{"--replay", "a", "--replay", "b"}, "varnholt: options '--replay' and '--replay' ask for two things at once"},
     };
     for (const Case& c : cases) {
         const CommandLine line = read(c.words);

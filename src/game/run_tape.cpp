@@ -20,3 +20,8 @@ void end_run_tape() {
     const platform::RunSummary summary{game.score, game.stage, game.name_buffer};
     platform::end_run_tape(state_checksum(), summary, kept, RANKING_ROWS);
 }
+
+void end_session_early() {
+    end_run_tape();
+    platform::end();
+}

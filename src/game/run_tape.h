@@ -15,3 +15,8 @@ void note_tape_frame();
 // The title again, or the end of the program: ends the run's tape, if one
 // runs (nothing otherwise).
 void end_run_tape();
+
+// The program ends before its time (the ranking file failed): the run's
+// replay is written and the platform ended, so the session's settings and
+// every replay are on the disk before the caller exits.
+void end_session_early();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -61,3 +62,9 @@ int read_whole(const char* path, std::string* contents, std::size_t limit) {
 }
 
 }  // namespace files
+
+namespace platform {
+
+const char* file_failure_reason() { return files::last_failure().text.c_str(); }
+
+}  // namespace platform

@@ -103,7 +103,7 @@ int clear_screen();
 int present();
 
 // Handles waiting window events. 0 normally; -1 from the moment the window is
-// closed or a quit is requested (SIGINT, SIGTERM included), and on every later
+// closed or a quit is requested (SIGINT, SIGTERM, SIGHUP, SIGQUIT included), and on every later
 // call. While the window is minimised or has lost focus it does not return:
 // it waits for events, so the whole game stands still.
 int process_messages();
@@ -264,6 +264,11 @@ bool read_file(const char* path, std::vector<char>& contents, std::size_t limit 
 // the old content. 0, or -1 when the file could not be written (the old file
 // is then left as it was).
 int replace_file(const char* path, const char* bytes, std::size_t length);
+
+// Why the last read_file or replace_file that failed could not be done, in
+// the system's words ("No such file or directory", "not a regular file"),
+// for the one line a failure says. Untaped: the game acts on no word of it.
+const char* file_failure_reason();
 
 // ----------------------------------------------------------------- replays
 // A run is recorded at this door. From begin_run_tape() to end_run_tape()

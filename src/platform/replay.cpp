@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "platform/chance.h"
 #include "platform/door.h"
@@ -96,8 +97,7 @@ void end_run_tape(std::uint32_t checksum, const RunSummary& summary, const int* 
         // The name only when this run asked for one.
         run.replay.name = summary.name != nullptr && tape::text_inputs() > 0 ? summary.name : "";
         run.replay.tape = tape::stop_recording();
-        save_replay(run.replay, run.folder);
-        keep_replays(run.folder, kept_scores, kept_count);
+        save_replay_later(std::move(run.replay), run.folder, kept_scores, kept_count);
         run = Run{};
         return;
     }

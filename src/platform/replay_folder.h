@@ -21,10 +21,22 @@ std::string replay_folder_of(const std::string& ranking_path);
 // sort by the time the runs began.
 std::string replay_file_name(std::int64_t date, int score);
 
-// Writes the replay into `folder` (made when missing) under its name; a
-// replay that cannot be written costs one line on stderr.
-void save_replay(const Replay& replay, const std::string& folder);
+// Writes the replay into `folder` (made when missing) under its name, now;
+// a replay that cannot be written costs one line on stderr. Its file name,
+// or "" when it was not written.
+std::string save_replay(const Replay& replay, const std::string& folder);
 
-// Removes every replay of `folder` but the newest KEPT_NEWEST and those whose
-// score is one of the `kept_count` scores of `kept_scores`. Other files stay.
-void keep_replays(const std::string& folder, const int* kept_scores, int kept_count);
+// Removes every replay the game named in `folder` (see replay_file_name) but
+// the newest KEPT_NEWEST, counting `just_written` (never removed) as the
+// newest, and those whose score is one of the `kept_count` scores of
+// `kept_scores`. Any other file, a player's own "*.replay" too, stays.
+void keep_replays(const std::string& folder, const int* kept_scores, int kept_count,
+                  const std::string& just_written = std::string());
+
+// A finished run: save_replay() and then keep_replays(), on the replay
+// folder's own thread, so that no frame waits for the disk. Returns at once.
+void save_replay_later(Replay replay, const std::string& folder, const int* kept_scores, int kept_count);
+
+// Returns once every replay handed to save_replay_later() is written and its
+// folder pruned: the program's end (end()) waits here, and so does exit().
+void wait_for_replay_writes();

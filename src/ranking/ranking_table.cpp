@@ -7,10 +7,13 @@
 #include "ranking/ranking_table.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "game/run_tape.h"
 #include "platform/platform.h"
 
 namespace {
@@ -105,6 +108,16 @@ struct Reader {
     }
 };
 
+// The file cannot be read or written: one line saying which file and why,
+// the run and the session kept, and the game ends at once.
+[[noreturn]] void end_for_ranking_file(const char* cannot) {
+    const std::string line = std::string("Varnholt: the ranking file ") + game.ranking_path + " " + cannot + ": " +
+                             platform::file_failure_reason();
+    end_session_early();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::exit(EXIT_RANKING_FILE);
+}
+
 }  // namespace
 
 void parse_ranking(const char* bytes, std::size_t length, RankingEntry rows[RANKING_ROWS]) {
@@ -136,7 +149,7 @@ void load_ranking() {
     std::vector<char> contents;
     // Only the head of the file: ten rows never need more, and the board,
     // which reads the file every frame, costs the same for any file.
-    if (!platform::read_file(game.ranking_path, contents, READ_LIMIT)) std::exit(EXIT_RANKING_FILE);
+    if (!platform::read_file(game.ranking_path, contents, READ_LIMIT)) end_for_ranking_file("cannot be read");
     parse_ranking(contents.data(), contents.size(), game.ranking);
 }
 
@@ -158,7 +171,8 @@ void insert_and_save_ranking() {
     rows[i].score = game.score;
 
     std::string bytes = format_ranking(rows);
-    if (platform::replace_file(game.ranking_path, bytes.data(), bytes.size()) != 0) std::exit(EXIT_RANKING_FILE);
+    if (platform::replace_file(game.ranking_path, bytes.data(), bytes.size()) != 0)
+        end_for_ranking_file("cannot be written");
     for (int row = 0; row < RANKING_ROWS; ++row) game.ranking[row] = rows[row];
 }
 

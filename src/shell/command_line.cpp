@@ -19,6 +19,7 @@ enum class Ending { NONE, HELP, VERSION };
 struct Reading {
     CommandLine line;
     Ending ending = Ending::NONE;
+    std::string action;  // the option of the action asked for (a file's), "" for none
 };
 
 struct Option {
@@ -90,6 +91,19 @@ void mistake(Reading& reading, const std::string& what) {
     reading.line.to_stderr = std::string(PROGRAM) + ": " + what + "\n" + usage_line();
 }
 
+// An option that takes a file is an action (watch it, check it): one at
+// most, and never with an empty name, which would otherwise start the game.
+void take_action(Reading& reading, const Option& option, const char* file) {
+    if (file[0] == '\0') {
+        mistake(reading, std::string("option '") + option.name + "' requires a file name, not an empty one");
+    } else if (!reading.action.empty()) {
+        mistake(reading, "options '" + reading.action + "' and '" + option.name + "' ask for two things at once");
+    } else {
+        reading.action = option.name;
+        option.apply(reading, file);
+    }
+}
+
 const Option* find_option(const std::string& name) {
     for (const Option& option : OPTIONS) {
         if (name == option.name) return &option;
@@ -124,12 +138,10 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
             mistake(reading, "option '" + name + "' doesn't allow an argument");
         } else if (option->argument == nullptr) {
             option->apply(reading, nullptr);
-        } else if (equals != std::string::npos) {
-            option->apply(reading, argv[i] + equals + 1);
-        } else if (i + 1 < argc) {
-            option->apply(reading, argv[++i]);
-        } else {
+        } else if (equals == std::string::npos && i + 1 >= argc) {
             mistake(reading, "option '" + name + "' requires an argument");
+        } else {
+            take_action(reading, *option, equals != std::string::npos ? argv[i] + equals + 1 : argv[++i]);
         }
     }
     if (reading.line.run && reading.ending != Ending::NONE) {

@@ -13,7 +13,8 @@
 #include "shell/verify.h"
 
 int play_opened_replay(const std::string& start, platform::ReplayOutcome* outcome, std::string* damaged) {
-    if (start_up_replay() != 0) return VERIFY_DEPARTED;
+    // As the game ends a failed start (no display, another copy): 255.
+    if (start_up_replay() != 0) return -1;
     if (!restore_state_image(start)) {
         *damaged = "a damaged replay (its start state)";
         platform::end();

@@ -21,8 +21,9 @@ int watch_replay(const char* path);
 int verify_replay(const char* path);
 
 // Plays the replay opened (platform::open_replay*) from `start`, its start
-// state, to its end, then ends the platform. 0 with the outcome; 1 when the
-// window could not be opened; 2 when the start state is not one the game
+// state, to its end, then ends the platform. 0 with the outcome; -1 (status
+// 255, as the game's own failed start) when the window could not be opened;
+// 2 when the start state is not one the game
 // makes (`damaged` then says so).
 int play_opened_replay(const std::string& start, platform::ReplayOutcome* outcome, std::string* damaged);
 

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <string>
 
+#include "game/run_tape.h"
 #include "ranking/ranking_table.h"
 
 namespace {
@@ -64,6 +65,9 @@ int check(long last_reported) {
 }
 
 }  // namespace
+
+// This tool plays no run and opens no window: a failed save has nothing else to keep.
+void end_session_early() {}
 
 int main(int argc, char** argv) {
     if (argc < 3 || chdir(argv[2]) != 0) {

@@ -4,6 +4,7 @@
 
 #include "platform/chance.h"
 #include "platform/device.h"
+#include "platform/replay_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +350,7 @@ int init() {
 }
 
 void end() {
+    wait_for_replay_writes();  // as the game's end does: every replay is on the disk
     machine.setup.order.push_back("end");
     ++machine.setup.ends;
 }

@@ -39,7 +39,8 @@ bool take_instance_lock();
 void release_instance_lock();
 // The instance file set by platform::set_instance_file (the ranking).
 const std::string& instance_file_path();
-// SIGINT and SIGTERM ask the game to quit, as a closed window does.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT ask the game to quit, as a closed
+// window does.
 void install_quit_signals();
 void restore_quit_signals();
 bool quit_signalled();
@@ -52,6 +53,12 @@ bool display_available();
 extern const char* const NO_DISPLAY;
 // The display the player named, for the message when it does not answer.
 std::string display_name();
+// False when the display named accepts the connection but does not answer
+// within DISPLAY_WAIT_MS (an X server stopped with SIGSTOP, a socket that
+// never replies): SDL's own connection would wait for ever. True when it
+// answers, refuses at once (SDL then says so), or is none we can probe.
+constexpr int DISPLAY_WAIT_MS = 5000;
+bool display_answers();
 // Exit status when the display is lost under the game: on X, the server
 // reports an error (our window destroyed by another client) or the
 // connection to it is lost (the server ended or dropped us). Distinct from 0
@@ -62,6 +69,11 @@ constexpr int EXIT_DISPLAY_LOST = 3;
 // lines and end with status 1, are replaced by ones that print one line and
 // end with EXIT_DISPLAY_LOST. Nothing on other drivers.
 void handle_display_errors();
+// The size the window server really gave the game's window, in its pixels;
+// false where it cannot be asked (no X11). Without a window manager a full
+// screen request leaves the window as it was while SDL believes it covers
+// the screen: the picture is scaled for what the server shows.
+bool window_size_on_server(SDL_Window* window, int* width, int* height);
 
 // ------------------------------- renderer choice (sdl_renderer.cpp)
 // True where the picture should go straight into the window's surface: no

@@ -8,12 +8,18 @@
 // Either happens inside an X call (a present, the event pump), never inside
 // the ranking save, which makes no X call: the file is whole when we end.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/sdl/sdl_backend.h"
 
@@ -72,6 +78,46 @@ std::string display_name() {
     if (env_set("DISPLAY")) return std::string("DISPLAY=") + std::getenv("DISPLAY");
     return env_set("WAYLAND_DISPLAY") ? std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY")
                                       : std::string();
+}
+
+bool display_answers() {
+    // Only an X display is probed, and only where SDL would take it.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!env_set("DISPLAY") || (driver != nullptr && driver[0] != '\0' && std::strcmp(driver, "x11") != 0)) return true;
+    // Our own connection, on a thread of its own: a server that never
+    // answers keeps that thread waiting, never the game. Left behind, the
+    // thread ends with the process.
+    struct Probe {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    auto probe = std::make_shared<Probe>();
+    std::thread([probe] {
+        // Closed before the game hears of it: Xlib is never used on two
+        // threads at once.
+        Display* display = XOpenDisplay(nullptr);
+        if (display != nullptr) XCloseDisplay(display);
+        std::lock_guard<std::mutex> hold(probe->lock);
+        probe->finished = true;
+        probe->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> hold(probe->lock);
+    const bool finished =
+        probe->done.wait_for(hold, std::chrono::milliseconds(DISPLAY_WAIT_MS), [&probe] { return probe->finished; });
+    // A display that refused at once is SDL's to report, as before.
+    return finished;
+}
+
+bool window_size_on_server(SDL_Window* window, int* width, int* height) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
 }
 
 void handle_display_errors() {

@@ -1,5 +1,6 @@
 // The process's side of the SDL backend: one copy of the game at a time, and
-// SIGINT and SIGTERM turned into a quit request the event pump sees.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT turned into a quit request the event
+// pump sees.
 //
 // Two locks keep copies apart. The one in the runtime folder stops a second
 // copy of the same player; but that folder depends on the environment (set,
@@ -14,6 +15,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "platform/files.h"
@@ -27,8 +29,11 @@ namespace {
 int lock_fd = -1;         // the lock file in the runtime folder (or /tmp)
 int folder_lock_fd = -1;  // the folder of the instance file
 std::string instance_file;
-struct sigaction old_sigint {};
-struct sigaction old_sigterm {};
+// The signals that ask the game to end as a closed window does: Ctrl+C, a
+// polite kill, a closed terminal (SIGHUP) and Ctrl+\ (SIGQUIT). Each ends
+// the game with status 0, the run's replay and the settings written.
+constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction old_actions[std::size(QUIT_SIGNALS)]{};
 volatile std::sig_atomic_t quit_signal = 0;
 
 void note_quit_signal(int) { quit_signal = 1; }
@@ -101,13 +106,11 @@ void install_quit_signals() {
     struct sigaction action {};
     action.sa_handler = note_quit_signal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &old_sigint);
-    sigaction(SIGTERM, &action, &old_sigterm);
+    for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i) sigaction(QUIT_SIGNALS[i], &action, &old_actions[i]);
 }
 
 void restore_quit_signals() {
-    sigaction(SIGINT, &old_sigint, nullptr);
-    sigaction(SIGTERM, &old_sigterm, nullptr);
+    for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i) sigaction(QUIT_SIGNALS[i], &old_actions[i], nullptr);
 }
 
 bool quit_signalled() { return quit_signal != 0; }

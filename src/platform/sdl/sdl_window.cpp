@@ -18,6 +18,7 @@
 
 #include "platform/device.h"
 #include "platform/platform.h"
+#include "platform/replay_folder.h"
 #include "platform/sdl/picture_view.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -168,6 +169,9 @@ using namespace sdl_backend;
 int init() {
     if (game_window != nullptr) return 0;
     if (!display_available()) return fail(NO_DISPLAY);
+    // The lock is taken only once the display has answered: a start that
+    // hangs on a display must not keep the next copy out.
+    if (!display_answers()) return fail("the display does not answer", display_name().c_str());
     if (!take_instance_lock()) return fail("another copy of the game is already running");
 
     // Our own SIGINT/SIGTERM handlers; the window's surface is the plain
@@ -222,6 +226,8 @@ int init() {
 void end() {
     if (game_window == nullptr) return;
     open = false;
+    // The last run's replay may still be on its way to the disk.
+    wait_for_replay_writes();
     save_player_settings(true);
     stop_world_sending();
     shutdown_text();

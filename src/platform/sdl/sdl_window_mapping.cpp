@@ -16,16 +16,50 @@ struct Sizes {
     PictureView view;
 };
 
+constexpr Uint32 SERVER_SIZE_REFRESH_MS = 500;  // the server's size is asked again this often, at least
+
+// The window's size as the window server has it, asked again whenever SDL's
+// idea of the size changes and every SERVER_SIZE_REFRESH_MS: a round trip
+// to the server is too dear for every frame.
+struct ServerSize {
+    int sdl_width = -1, sdl_height = -1;  // SDL's size when last asked
+    Uint32 asked_at = 0;
+    bool known = false;
+    int width = 0, height = 0;
+};
+
+ServerSize server;
+
+// SDL's window size, held to what the server really gave.
+void window_size(int* width, int* height) {
+    SDL_GetWindowSize(window(), width, height);
+    const Uint32 now = SDL_GetTicks();
+    if (*width != server.sdl_width || *height != server.sdl_height || now - server.asked_at >= SERVER_SIZE_REFRESH_MS) {
+        server.sdl_width = *width;
+        server.sdl_height = *height;
+        server.asked_at = now;
+        server.known = window_size_on_server(window(), &server.width, &server.height);
+    }
+    if (!server.known) return;
+    *width = SDL_min(*width, server.width);
+    *height = SDL_min(*height, server.height);
+}
+
 Sizes current_sizes() {
     Sizes sizes;
     if (!window_open()) return sizes;
-    SDL_GetWindowSize(window(), &sizes.window_width, &sizes.window_height);
+    window_size(&sizes.window_width, &sizes.window_height);
     SDL_Surface* surface = !picture_has_renderer() ? SDL_GetWindowSurface(window()) : nullptr;
     if (surface != nullptr) {
         sizes.drawable_width = surface->w;
         sizes.drawable_height = surface->h;
     } else {
         SDL_GetWindowSizeInPixels(window(), &sizes.drawable_width, &sizes.drawable_height);
+    }
+    if (server.known) {
+        // X counts in pixels: only the top-left part the window shows is drawn for.
+        sizes.drawable_width = SDL_min(sizes.drawable_width, sizes.window_width);
+        sizes.drawable_height = SDL_min(sizes.drawable_height, sizes.window_height);
     }
     sizes.view = fit_picture(sizes.drawable_width, sizes.drawable_height, PICTURE_WIDTH, PICTURE_HEIGHT);
     return sizes;

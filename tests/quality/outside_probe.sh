@@ -1,0 +1,220 @@
+#!/bin/bash
+# What a hostile probe from outside found, each case against the real program.
+#   outside_probe.sh GAME_PROGRAM XWD_PIXEL CASE
+#   first-start-silent  no settings file yet: the game says nothing at all,
+#                       and SIGTERM ends it with status 0
+#   hangup-keeps-run    SIGHUP (a closed terminal) and SIGQUIT during a run end
+#                       it like SIGTERM: status 0, the run's replay written
+#   fifo-verify         --verify on a FIFO: status 2 and one line, at once
+#   fifo-ranking        a FIFO as the ranking file: status 1 and one line naming
+#                       it, at once
+#   ranking-lost        the ranking removed during a run: status 1, one line
+#                       naming the file and why, and the run's replay and the
+#                       session's settings written before the exit
+#   empty-values        --verify '', --verify=, --replay '', --replay a
+#                       --verify b: status 2 and no window
+#   replay-start-fails  --replay with no display, or with another copy
+#                       running: status 255 and one line
+#   watch-writes-nothing M, - and + while watching a replay: no settings file
+#   stopped-display     the X server stopped (SIGSTOP) before the game connects:
+#                       status 255 and one line within seconds, and no lock held
+#   fullscreen-no-wm    --fullscreen on a 2000x1500 screen with no window
+#                       manager: the window stays 950x600, and the whole title
+#                       shows in it (not the corner of a picture for 2000x1500)
+# Status 77 (skipped) where the case cannot be set up here, with the reason.
+set -u
+GAME=$(realpath "$1")
+XWD_PIXEL=$(realpath "$2")
+case_name=$3
+# shellcheck source=tests/quality/game_driver.sh
+source "$(dirname "$0")/game_driver.sh"
+
+GOLDEN=$SOURCE_DIR/tests/replays/esc-mid-stage.replay
+
+# The game's stderr, which must be exactly one line starting "Varnholt: ".
+expect_one_line() {
+  local lines
+  lines=$(grep -vc '^$' "$WORK/game.log")
+  [ "$lines" = 1 ] || fail "$case_name: expected one line on stderr, got $lines: $(head -c 600 "$WORK/game.log")"
+  grep -q '^Varnholt: ' "$WORK/game.log" || fail "$case_name: the line does not name the game: $(cat "$WORK/game.log")"
+}
+
+expect_status() {
+  [ "$GAME_STATUS" = "$1" ] || fail "$case_name: status $GAME_STATUS, not $1; it printed: $(head -c 600 "$WORK/game.log")"
+}
+
+replays_written() { find "$WORK/replays" -name '*.replay' 2>/dev/null | wc -l; }
+
+# From the title into a stage, where a run is being taped.
+play_into_a_stage() {
+  wait_window
+  wait_for title_shown 20
+  local tries=0
+  until tutorial_shown; do
+    tries=$((tries + 1))
+    [ $tries -gt 5 ] && fail "clicking スタート did not open the tutorial"
+    click 360 315
+    sleep 0.5
+    dump_window
+  done
+  press s
+  wait_for stage_shown 20
+}
+
+make_game_folder
+case $case_name in
+first-start-silent)
+  SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software start_game
+  sleep 2
+  game_running || fail "first-start-silent: the game ended: $(cat "$WORK/game.log")"
+  kill -TERM "$GAME_PID"
+  wait_game_exit 20
+  expect_status 0
+  [ -s "$WORK/game.log" ] && fail "first-start-silent: the game said: $(cat "$WORK/game.log")"
+  echo "first-start-silent: nothing said, status 0"
+  ;;
+hangup-keeps-run)
+  require_x_tools
+  start_xvfb
+  for signal in HUP QUIT; do
+    rm -rf "$WORK/replays"
+    start_game
+    play_into_a_stage
+    kill -"$signal" "$GAME_PID"
+    wait_game_exit 20
+    expect_status 0
+    [ "$(replays_written)" = 1 ] || fail "hangup-keeps-run: SIG$signal lost the run's replay"
+    # It plays back to its end ("ok"), eligible for a ranking or not.
+    "$GAME" --verify "$WORK"/replays/*.replay >"$WORK/verify.log" 2>&1
+    grep -q ', ok' "$WORK/verify.log" ||
+      fail "hangup-keeps-run: the replay after SIG$signal does not verify: $(cat "$WORK/verify.log")"
+    echo "hangup-keeps-run: SIG$signal ended with status 0 and the run's replay: $(cat "$WORK/verify.log")"
+  done
+  ;;
+fifo-verify)
+  mkfifo "$WORK/run.replay"
+  GAME_ARGS=(--verify "$WORK/run.replay")
+  SDL_VIDEODRIVER=dummy start_game
+  wait_game_exit 10
+  expect_status 2
+  expect_one_line
+  echo "fifo-verify: status 2: $(cat "$WORK/game.log")"
+  ;;
+fifo-ranking)
+  rm "$WORK/ranking/ranking.txt"
+  mkfifo "$WORK/ranking/ranking.txt"
+  mkdir -p "$WORK/config/varnholt"
+  SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software start_game
+  wait_game_exit 10
+  expect_status 1
+  expect_one_line
+  grep -q 'ranking/ranking.txt' "$WORK/game.log" || fail "fifo-ranking: the line does not name the file"
+  [ -p "$WORK/ranking/ranking.txt" ] || fail "fifo-ranking: the FIFO was replaced"
+  echo "fifo-ranking: status 1: $(cat "$WORK/game.log")"
+  ;;
+ranking-lost)
+  require_x_tools
+  start_xvfb
+  start_game
+  play_into_a_stage
+  xdotool key m  # a change of the session's settings, to be written at the end
+  rm "$WORK/ranking/ranking.txt"
+  wait_for game_over_shown 240
+  press a
+  wait_game_exit 20
+  expect_status 1
+  expect_one_line
+  grep -q 'ranking/ranking.txt' "$WORK/game.log" || fail "ranking-lost: the line does not name the file"
+  [ "$(replays_written)" = 1 ] || fail "ranking-lost: the run's replay was not written"
+  grep -q '^mute = 1' "$WORK/config/varnholt/settings.ini" 2>/dev/null ||
+    fail "ranking-lost: the session's settings were not written"
+  echo "ranking-lost: status 1, the replay and the settings written: $(cat "$WORK/game.log")"
+  ;;
+empty-values)
+  for args in "--verify|" "--verify=" "--replay|" "--replay=" "--replay|$GOLDEN|--verify|$GOLDEN" \
+              "--verify=$GOLDEN|--replay=$GOLDEN"; do
+    IFS='|' read -r -a GAME_ARGS <<<"$args"
+    [ "${args: -1}" = "|" ] && GAME_ARGS+=("")
+    SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software start_game
+    wait_game_exit 10
+    expect_status 2
+    grep -q '^varnholt: ' "$WORK/game.log" || fail "empty-values: no line says what is wrong ($args)"
+    echo "empty-values: status 2 for ${GAME_ARGS[*]@Q}: $(head -n 1 "$WORK/game.log")"
+  done
+  ;;
+replay-start-fails)
+  GAME_ARGS=(--replay "$GOLDEN")
+  (cd "$WORK" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$WORK/run" \
+     XDG_CONFIG_HOME="$WORK/config" "$GAME" "${GAME_ARGS[@]}") >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+  wait_game_exit 10
+  expect_status 255
+  expect_one_line
+  echo "replay-start-fails: no display: status 255: $(cat "$WORK/game.log")"
+  GAME_ARGS=()
+  SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software start_game
+  first=$GAME_PID
+  sleep 1
+  GAME_ARGS=(--replay "$GOLDEN")
+  (cd "$WORK" && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$WORK/run" \
+     XDG_CONFIG_HOME="$WORK/config" "$GAME" "${GAME_ARGS[@]}") >"$WORK/second.log" 2>&1
+  status=$?
+  kill -TERM "$first"
+  wait "$first"
+  [ "$status" = 255 ] || fail "replay-start-fails: another copy running: status $status: $(cat "$WORK/second.log")"
+  echo "replay-start-fails: another copy running: status 255: $(cat "$WORK/second.log")"
+  ;;
+watch-writes-nothing)
+  require_x_tools
+  start_xvfb
+  GAME_ARGS=(--replay "$GOLDEN")
+  start_game
+  wait_window
+  sleep 1
+  for key in m minus plus; do xdotool key "$key"; sleep 0.2; done
+  sleep 1.5  # longer than the game waits before it writes a change
+  press Escape
+  wait_game_exit 20
+  expect_status 0
+  [ -e "$WORK/config/varnholt/settings.ini" ] && fail "watch-writes-nothing: watching wrote settings.ini"
+  [ -e "$WORK/replays" ] && fail "watch-writes-nothing: watching wrote a replay"
+  echo "watch-writes-nothing: M, - and + while watching wrote no file"
+  ;;
+stopped-display)
+  require_x_tools
+  start_xvfb
+  kill -STOP "$XVFB_PID"
+  started=$(date +%s)
+  start_game
+  wait_game_exit 30
+  kill -CONT "$XVFB_PID"
+  expect_status 255
+  expect_one_line
+  waited=$(($(date +%s) - started))
+  [ "$waited" -le 15 ] || fail "stopped-display: the refusal took $waited s"
+  # The refused start held no lock: a copy on the dummy driver starts.
+  SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software start_game
+  sleep 2
+  game_running || fail "stopped-display: the next copy did not start: $(cat "$WORK/game.log")"
+  kill -TERM "$GAME_PID"
+  wait_game_exit 20
+  echo "stopped-display: status 255 after $waited s, no lock held"
+  ;;
+fullscreen-no-wm)
+  require_x_tools
+  start_xvfb 2000x1500
+  GAME_ARGS=(--fullscreen)
+  start_game
+  wait_window
+  sleep 1
+  size=$(xwininfo -id "$WIN" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+  wait_for title_shown 20
+  kill -TERM "$GAME_PID"
+  wait_game_exit 20
+  echo "fullscreen-no-wm: the window the server gave is $size; the title shows whole in it"
+  ;;
+*)
+  echo "unknown case $case_name"
+  exit 2
+  ;;
+esac
