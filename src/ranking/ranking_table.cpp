@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int NAME_TEXT_BYTES = NAME_BYTES - 1;  // bytes of name text before the zero byte
-constexpr int EXIT_RANKING_FILE = 1;             // exit status when the file cannot be read or written
 // Bytes of the file that are read. A file the game writes is under 300
 // bytes (ten lines of at most 15 + 1 + 11 + 2); the rest of the room is for
 // hand-edited spacing. A file whose ten rows stand further in reads as if
@@ -136,7 +135,7 @@ void load_ranking() {
     std::vector<char> contents;
     // Only the head of the file: ten rows never need more, and the board,
     // which reads the file every frame, costs the same for any file.
-    if (!platform::read_file(game.ranking_path, contents, READ_LIMIT)) std::exit(EXIT_RANKING_FILE);
+    if (!platform::read_file(game.ranking_path, contents, READ_LIMIT)) std::exit(platform::EXIT_RANKING_FILE);
     parse_ranking(contents.data(), contents.size(), game.ranking);
 }
 
@@ -158,7 +157,8 @@ void insert_and_save_ranking() {
     rows[i].score = game.score;
 
     std::string bytes = format_ranking(rows);
-    if (platform::replace_file(game.ranking_path, bytes.data(), bytes.size()) != 0) std::exit(EXIT_RANKING_FILE);
+    if (platform::replace_file(game.ranking_path, bytes.data(), bytes.size()) != 0)
+        std::exit(platform::EXIT_RANKING_FILE);
     for (int row = 0; row < RANKING_ROWS; ++row) game.ranking[row] = rows[row];
 }
 

@@ -13,20 +13,18 @@
 
 namespace {
 
-constexpr int EXIT_DEPARTED = 1;
-constexpr int EXIT_NOT_A_REPLAY = 2;
-
 // The replay runs from where the S key left the tutorial to its end. 0 with
 // the outcome, or the exit status when it could not be played.
 int play_replay(const char* path, int how, platform::ReplayOutcome* outcome) {
     std::string start;
     const int opened = platform::open_replay(path, how, &start);
     if (opened != 0) return opened;
-    if (start_up_replay() != 0) return EXIT_DEPARTED;
+    // No window (no display, another copy running): as the game ends then.
+    if (start_up_replay() != 0) return platform::EXIT_START_FAILED;
     if (!restore_state_image(start)) {
         std::fprintf(stderr, "Varnholt: %s is a damaged replay (its start state)\n", path);
         platform::end();
-        return EXIT_NOT_A_REPLAY;
+        return platform::EXIT_NOT_A_REPLAY;
     }
     platform::begin_replay();
     enter_run();  // as the S key does
@@ -53,7 +51,7 @@ int watch_replay(const char* path) {
     if (status != 0) return status;
     if (outcome.left == 0 && !reproduced(outcome)) {
         std::fprintf(stderr, "Varnholt: the replay departed from the game at frame %d\n", outcome.departed_frame);
-        return EXIT_DEPARTED;
+        return platform::EXIT_DEPARTED;
     }
     return 0;
 }
@@ -71,5 +69,5 @@ int verify_replay(const char* path) {
     } else {
         std::printf("departed: recorded score %d, stages %d\n", outcome.recorded_score, outcome.recorded_stages);
     }
-    return ok ? 0 : EXIT_DEPARTED;
+    return ok ? platform::EXIT_OK : platform::EXIT_DEPARTED;
 }

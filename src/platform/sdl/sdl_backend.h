@@ -10,14 +10,16 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/sdl/canvas.h"
 #include "platform/sdl/picture_view.h"
 #include "platform/settings.h"
 
 namespace sdl_backend {
 
-constexpr int PICTURE_WIDTH = 950;
-constexpr int PICTURE_HEIGHT = 600;
+// The picture the game draws, in pixels (platform.h).
+constexpr int PICTURE_WIDTH = platform::SCREEN_WIDTH;
+constexpr int PICTURE_HEIGHT = platform::SCREEN_HEIGHT;
 
 // --------------------------------------- the window (sdl_window.cpp)
 // The game's window; nullptr before init() and after end().
