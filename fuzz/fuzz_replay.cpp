@@ -3,9 +3,7 @@
 // A replay file comes from outside: any bytes must be refused or played
 // without a crash, a hang, an unbounded allocation or a file written. A file
 // that reads as a replay is verified as --verify does, the whole game
-// answering from its tape (on a backend that does nothing).
-#include <unistd.h>
-
+// answering from its tape (on the headless backend).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +13,7 @@
 #include "game/game_state.h"
 #include "game/state_image.h"
 #include "platform/replay_file.h"
-#include "shell/replays.h"
+#include "shell/verify.h"
 
 namespace {
 
@@ -24,12 +22,6 @@ void check(bool holds, const char* what) {
         std::fprintf(stderr, "replay reader: %s\n", what);
         std::abort();
     }
-}
-
-// The file verify_replay reads: one per fuzzing process.
-std::string input_path() {
-    static const std::string path = "/tmp/varnholt-fuzz-replay-" + std::to_string(::getpid()) + ".replay";
-    return path;
 }
 
 }  // namespace
@@ -48,21 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a replay changed on write and read");
 
     game = GameState{};
-    if (!restore_state_image(replay.start_state)) return 0;
-    std::FILE* file = std::fopen(input_path().c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(bytes, 1, size, file);
-    std::fclose(file);
-    game = GameState{};
-    const int status = verify_replay(input_path().c_str());
-    check(status == 0 || status == 1, "a replay that reads ends with neither 0 nor 1");
-    std::remove(input_path().c_str());
-    return 0;
-}
-
-// The verdict lines go nowhere.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    check(std::freopen("/dev/null", "w", stdout) != nullptr, "stdout cannot be silenced");
+    const bool start_reads = restore_state_image(replay.start_state);
+    const Verdict verdict = verify_replay_bytes(std::string(bytes, size));
+    check(start_reads == (verdict.outcome != Verdict::Outcome::NOT_A_REPLAY),
+          "a replay that reads, with a start the game reads, is played");
+    check(verdict.exit_status() != 0 || verdict.reason.empty(), "an eligible verdict with a reason");
+    // The same bytes again: the same verdict, nothing carried over.
+    const Verdict again_verdict = verify_replay_bytes(std::string(bytes, size));
+    check(again_verdict.line() == verdict.line(), "a second verification says something else");
     return 0;
 }
 

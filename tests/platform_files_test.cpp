@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "ranking_table_files.h"
@@ -55,6 +56,29 @@ TEST_F(ReplaceFile, AFileThatCannotBeOpenedForWritingIsRefusedAndLeftAsItWas) {
         EXPECT_TRUE(nothing_left_beside(file_)) << c.what;
         std::filesystem::permissions(file_, std::filesystem::perms(0644));
     }
+}
+
+// The mode decides, not the right to open: root may open a file nobody may
+// write, and the game still leaves it alone.
+TEST_F(ReplaceFile, AFileWithNoWriteBitIsRefusedWhoeverRunsTheGame) {
+    std::filesystem::permissions(file_, std::filesystem::perms(0444));
+    EXPECT_EQ(replace_with_new(file_), -1);
+    EXPECT_EQ(read_bytes(file_), OLD);
+    EXPECT_EQ(file_mode(file_), 0444u);
+    EXPECT_TRUE(nothing_left_beside(file_));
+    std::filesystem::permissions(file_, std::filesystem::perms(0644));
+}
+
+// A FIFO where the ranking should be: refused at once, read or written,
+// never waited on, and left a FIFO.
+TEST_F(ReplaceFile, AFifoInTheFilesPlaceIsRefusedWithoutWaiting) {
+    std::filesystem::remove(file_);
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0644), 0);
+    std::vector<char> contents;
+    EXPECT_FALSE(platform::read_file(file_.c_str(), contents));
+    EXPECT_EQ(replace_with_new(file_), -1);
+    EXPECT_TRUE(std::filesystem::is_fifo(file_));
+    EXPECT_TRUE(nothing_left_beside(file_));
 }
 
 TEST_F(ReplaceFile, TheFileKeepsItsModeAndOwner) {

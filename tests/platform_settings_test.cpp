@@ -13,10 +13,10 @@
 
 namespace {
 
-using platform::Settings;
-using platform::SettingsFile;
+using settings::File;
+using settings::Values;
 
-std::string values_text(const Settings& values) {
+std::string values_text(const Values& values) {
     return "fullscreen " + std::to_string(values.fullscreen) + ", " + std::to_string(values.window_width) + "x" +
            std::to_string(values.window_height) + ", mute " + std::to_string(values.muted) + ", volume " +
            std::to_string(values.volume);
@@ -48,6 +48,9 @@ TEST(Settings, ReadsWhatAPersonWrites) {
         {"volume = 2\n[window]\nmute = 1\n", "fullscreen 0, 950x600, mute 0, volume 10", 0},
         // The last of two values counts.
         {"[sound]\nvolume = 2\nvolume = 5\n", "fullscreen 0, 950x600, mute 0, volume 5", 0},
+        // A comment after a value, with a blank before it; a '#' inside a value is no comment.
+        {"[sound]\nvolume = 6 ; note\nmute = 1\t# quiet nights\n", "fullscreen 0, 950x600, mute 1, volume 6", 0},
+        {"[sound]\nvolume = ;6\nmute = 1#x\n", "fullscreen 0, 950x600, mute 0, volume 10", 2},
         // Binary noise.
         {std::string("\x7f"
                      "ELF\x02\x01\x01\0\0\0[sound]\nvolume\x01=3\n",
@@ -55,7 +58,7 @@ TEST(Settings, ReadsWhatAPersonWrites) {
          "fullscreen 0, 950x600, mute 0, volume 10", 2},
     };
     for (const Case& c : cases) {
-        const SettingsFile file = platform::parse_settings(c.text);
+        const File file = settings::parse(c.text);
         EXPECT_EQ(values_text(file.values), c.values) << c.text;
         EXPECT_EQ(file.problems, c.problems) << c.text << " first fault: " << file.problem;
         EXPECT_EQ(file.problem.empty(), c.problems == 0) << c.text;
@@ -64,23 +67,23 @@ TEST(Settings, ReadsWhatAPersonWrites) {
 
 TEST(Settings, BinaryNoiseWithANulIsNotASetting) {
     const std::string text("volume\0=3\n[sound]\nvolume = 6\n", 29);
-    const SettingsFile file = platform::parse_settings(text);
+    const File file = settings::parse(text);
     EXPECT_EQ(file.values.volume, 6);
     EXPECT_EQ(file.problems, 1);
     EXPECT_EQ(file.problem, "line 1: not a setting");
 }
 
 TEST(Settings, AFreshFileListsEveryKeyAndReadsBack) {
-    Settings values;
+    Values values;
     values.fullscreen = true;
     values.window_width = 1600;
     values.window_height = 1000;
     values.muted = true;
     values.volume = 4;
-    const std::string text = platform::format_settings(SettingsFile(), values);
+    const std::string text = settings::format(File(), values);
     EXPECT_NE(text.find("[window]\nfullscreen = 1\nwidth = 1600\nheight = 1000\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[sound]\nmute = 1\nvolume = 4\n"), std::string::npos) << text;
-    const SettingsFile again = platform::parse_settings(text);
+    const File again = settings::parse(text);
     EXPECT_EQ(again.problems, 0) << again.problem;
     EXPECT_EQ(values_text(again.values), values_text(values));
 }
@@ -100,11 +103,11 @@ TEST(Settings, ARewriteKeepsWhatItDoesNotKnowAndReplacesValuesInPlace) {
         "garbage line without equals\n"
         "[mods]\n"
         "cheats = off\n";
-    const SettingsFile file = platform::parse_settings(text);
-    Settings values = file.values;
+    const File file = settings::parse(text);
+    Values values = file.values;
     values.volume = 2;
     values.window_height = 700;
-    EXPECT_EQ(platform::format_settings(file, values),
+    EXPECT_EQ(settings::format(file, values),
               "# my settings\n"
               "[window]\n"
               "; wide screen\n"
@@ -116,41 +119,119 @@ TEST(Settings, ARewriteKeepsWhatItDoesNotKnowAndReplacesValuesInPlace) {
               "[sound]\n"
               "volume = 2\n"
               "mute = 0\n"
+              "garbage line without equals\n"
               "[mods]\n"
               "cheats = off\n");
 }
 
-TEST(Settings, TheFileLivesUnderTheConfigHome) {
+// Every line the game does not read stays byte for byte: nonsense, CR LF
+// line ends, a broken section, binary noise, a last line without its LF;
+// a known key keeps its trailing comment.
+TEST(Settings, ASaveKeepsEveryLineTheGameDoesNotReadByteForByte) {
+    const std::string kept_lines[] = {
+        "# mine\r",
+        "[window]\r",
+        "this line has no equals sign\r",
+        "[broken\r",
+        std::string("noise\x01\x7f\xff", 8),
+        "[sound]",
+        "volume = 6 ; quiet at night",
+        "  odd = indented  ",
+        "[world]",
+        "server = http://127.0.0.1:8080/#board",
+    };
+    std::string text;
+    for (const std::string& line : kept_lines) text += line + "\n";
+    text.pop_back();  // the last line has no LF
+    TempFolder folder;
+    const std::string path = (folder.path() / "settings.ini").string();
+    write_bytes(path, text);
+    testing::internal::CaptureStderr();
+    const File file = settings::load(path);
+    testing::internal::GetCapturedStderr();  // the noise and the broken section are faults: one line
+    EXPECT_EQ(file.values.volume, 6);
+    Values values = file.values;
+    values.volume = 2;
+    ASSERT_EQ(settings::save(path, file, values), 0);
+    const std::string saved = read_bytes(path);
+    for (const std::string& line : kept_lines) {
+        if (line.compare(0, 6, "volume") == 0) continue;
+        EXPECT_NE(saved.find(line + (&line == &kept_lines[9] ? "" : "\n")), std::string::npos)
+            << "lost: " << line << "\nin:\n"
+            << saved;
+    }
+    EXPECT_NE(saved.find("[sound]\nvolume = 2 ; quiet at night\n  odd = indented  \nmute = 0\n"), std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.back(), 'd') << "the last line keeps having no LF";
+    // A file that holds every key, saved with the values it holds, comes
+    // back byte for byte.
+    const std::string whole =
+        "[window]\r\nfullscreen = 1\r\nwidth = 1280\r\nheight = 720 # laptop\r\nnot a setting\r\n"
+        "[sound]\nmute = 0\nvolume = 4";
+    write_bytes(path, whole);
+    testing::internal::CaptureStderr();
+    const File complete = settings::load(path);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(settings::save(path, complete, complete.values), 0);
+    EXPECT_EQ(read_bytes(path), whole);
+}
+
+TEST(Settings, TheFileLivesUnderAnAbsoluteConfigHome) {
     {
         ScopedEnv config("XDG_CONFIG_HOME", "/somewhere/config");
         ScopedEnv home("HOME", "/home/player");
-        EXPECT_EQ(platform::settings_path(), "/somewhere/config/varnholt/settings.ini");
+        EXPECT_EQ(settings::file_path(), "/somewhere/config/varnholt/settings.ini");
     }
     for (const char* config : {static_cast<const char*>(nullptr), "", "relative/config"}) {
         ScopedEnv unset("XDG_CONFIG_HOME", config);
         ScopedEnv home("HOME", "/home/player");
-        EXPECT_EQ(platform::settings_path(), "/home/player/.config/varnholt/settings.ini");
+        EXPECT_EQ(settings::file_path(), "/home/player/.config/varnholt/settings.ini");
     }
-    ScopedEnv no_config("XDG_CONFIG_HOME", nullptr);
-    ScopedEnv no_home("HOME", nullptr);
-    EXPECT_EQ(platform::settings_path(), "");
+    // A relative base folder is no base folder: never the game's own folder.
+    for (const char* home_value : {static_cast<const char*>(nullptr), "", "player", "./home"}) {
+        ScopedEnv config("XDG_CONFIG_HOME", "config");
+        ScopedEnv home("HOME", home_value);
+        EXPECT_EQ(settings::file_path(), "") << home_value;
+    }
 }
 
-TEST(Settings, AFileThatCannotBeReadGivesTheDefaultsAndOneLine) {
+// A new player has no file yet: nothing is said, and the first save makes it.
+TEST(Settings, NoFileYetIsSilent) {
     TempFolder folder;
-    const std::string missing = (folder.path() / "varnholt" / "settings.ini").string();
+    const std::string path = (folder.path() / "varnholt" / "settings.ini").string();
+    testing::internal::CaptureStderr();
+    const File file = settings::load(path);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(values_text(file.values), values_text(Values()));
+    EXPECT_TRUE(file.rewritable);
+}
+
+// Too large, a folder, a FIFO (read without waiting for a writer): one line,
+// the defaults, and the file is never rewritten.
+TEST(Settings, AFileThatCannotBeReadGivesTheDefaultsOneLineAndIsLeftAlone) {
+    TempFolder folder;
     const std::string too_large = (folder.path() / "large.ini").string();
-    write_bytes(too_large, "[sound]\nvolume = 3\n" + std::string(platform::MAX_SETTINGS_BYTES, '#'));
-    const std::string a_folder = folder.path().string();
-    for (const std::string& path : {missing, too_large, a_folder}) {
+    const std::string large_text = "[sound]\nvolume = 3\n" + std::string(settings::MAX_FILE_BYTES, '#');
+    write_bytes(too_large, large_text);
+    const std::string a_folder = (folder.path() / "folder").string();
+    std::filesystem::create_directory(a_folder);
+    const std::string fifo = (folder.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {too_large, a_folder, fifo}) {
         testing::internal::CaptureStderr();
-        const SettingsFile file = platform::load_settings(path);
+        const File file = settings::load(path);
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(values_text(file.values), values_text(Settings())) << path;
-        EXPECT_TRUE(file.lines.empty()) << path;
+        EXPECT_EQ(values_text(file.values), values_text(Values())) << path;
+        EXPECT_FALSE(file.rewritable) << path;
         EXPECT_NE(said.find(path), std::string::npos) << said;
         EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+        Values muted;
+        muted.muted = true;
+        EXPECT_EQ(settings::save(path, file, muted), 0) << path;
     }
+    EXPECT_EQ(read_bytes(too_large), large_text);
+    EXPECT_TRUE(std::filesystem::is_directory(a_folder));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(Settings, SaveMakesTheFolderAndReadsBackWithOneLineForAFault) {
@@ -158,18 +239,18 @@ TEST(Settings, SaveMakesTheFolderAndReadsBackWithOneLineForAFault) {
     const std::string path = (folder.path() / "config" / "varnholt" / "settings.ini").string();
     write_bytes(path, "[sound]\nvolume = 11\nloud = yes\n");
     testing::internal::CaptureStderr();
-    SettingsFile file = platform::load_settings(path);
+    File file = settings::load(path);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(file.values.volume, platform::VOLUME_STEPS);
+    EXPECT_EQ(file.values.volume, settings::VOLUME_STEPS);
     EXPECT_NE(said.find("'volume' out of range"), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
 
     std::filesystem::remove_all(folder.path() / "config");
-    Settings values = file.values;
+    Values values = file.values;
     values.muted = true;
-    ASSERT_EQ(platform::save_settings(path, file, values), 0);
+    ASSERT_EQ(settings::save(path, file, values), 0);
     testing::internal::CaptureStderr();
-    const SettingsFile again = platform::load_settings(path);
+    const File again = settings::load(path);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(values_text(again.values), values_text(values));
     EXPECT_NE(read_bytes(path).find("loud = yes\n"), std::string::npos);
@@ -184,9 +265,9 @@ TEST(Settings, ASaveDuringARecordedRunLeavesTheTapeAlone) {
     TempFolder folder;
     const std::string path = (folder.path() / "settings.ini").string();
     tape::start_recording();
-    Settings values;
+    Values values;
     values.muted = true;
-    const int saved = platform::save_settings(path, SettingsFile(), values);
+    const int saved = settings::save(path, File(), values);
     const std::string taped = tape::stop_recording();
     ASSERT_EQ(saved, 0);
     EXPECT_EQ(taped, "");
@@ -199,7 +280,7 @@ TEST(Settings, ASaveThatCannotBeWrittenSaysSoAndLeavesWhatWasThere) {
     const std::filesystem::path path = folder.path() / "settings.ini";
     write_bytes(path / "keep", "kept");
     testing::internal::CaptureStderr();
-    const int saved = platform::save_settings(path.string(), SettingsFile(), Settings());
+    const int saved = settings::save(path.string(), File(), Values());
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(saved, -1);
     EXPECT_NE(said.find("cannot be written"), std::string::npos) << said;

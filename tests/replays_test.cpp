@@ -144,8 +144,10 @@ TEST_F(ReplayTest, AWholeRunIsRecordedAndVerifiesWithoutReadingOrWritingAFile) {
     // writes nothing.
     fs::remove(folder_ / "ranking" / "ranking.txt");
     std::string line;
-    EXPECT_EQ(verify(saved[0], &line), 0) << line;
-    EXPECT_NE(line.find("score " + std::to_string(replay.score) + ", stages 3, ok"), std::string::npos) << line;
+    EXPECT_EQ(verify(saved[0], &line), 4) << line;
+    EXPECT_NE(line.find("score " + std::to_string(replay.score) + ", stages 3, ok, not eligible: format 1 replay"),
+              std::string::npos)
+        << line;
     EXPECT_FALSE(fs::exists(folder_ / "ranking" / "ranking.txt"));
     EXPECT_EQ(replays().size(), 1u);
 
@@ -165,8 +167,8 @@ TEST_F(ReplayTest, ARunEndedByTheProgramMidStageIsKeptAndVerifies) {
     const std::vector<fs::path> saved = replays();
     ASSERT_EQ(saved.size(), 1u);
     std::string line;
-    EXPECT_EQ(verify(saved[0], &line), 0) << line;
-    EXPECT_NE(line.find("stages 1, ok"), std::string::npos) << line;
+    EXPECT_EQ(verify(saved[0], &line), 4) << line;
+    EXPECT_NE(line.find("stages 1, ok, not eligible"), std::string::npos) << line;
 }
 
 TEST_F(ReplayTest, AReplayThatCannotBeWrittenCostsOneLineAndNothingElse) {

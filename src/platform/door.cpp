@@ -12,6 +12,7 @@
 
 #include "platform/device.h"
 #include "platform/door.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/tape.h"
 #include "platform/watch.h"
@@ -138,6 +139,29 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
         buffer[typed.size()] = '\0';
     }
     return result;
+}
+
+// A replay played back neither reads nor writes: it gets the recorded
+// results. A recorded failure ends the game (status 1) where no replay is
+// saved, so a replay that holds one was not made by the game: it departs.
+bool read_file(const char* path, std::vector<char>& contents, std::size_t limit) {
+    std::string read;
+    if (!tape::playing()) {
+        std::vector<char> bytes;
+        const bool ok = files::read_into(path, bytes, limit);
+        read.assign(bytes.begin(), bytes.end());
+        if (tape::file_read(ok ? 0 : -1, &read) != 0) return false;
+    } else if (tape::file_read(0, &read) != 0) {
+        tape::depart();
+    }
+    contents.insert(contents.end(), read.begin(), read.end());
+    return true;
+}
+
+int replace_file(const char* path, const char* bytes, std::size_t length) {
+    if (!tape::playing()) return tape::number(tape::FILE_WRITE, files::replace_whole(path, bytes, length));
+    if (tape::number(tape::FILE_WRITE, 0) != 0) tape::depart();
+    return 0;
 }
 
 int text_width(const char* text, int bytes, int vertical) {

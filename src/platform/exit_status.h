@@ -18,6 +18,7 @@ constexpr int EXIT_START_FAILED = -1;  // no display, or another copy running: 2
 // A replay watched (--replay) or verified (--verify).
 constexpr int EXIT_DEPARTED = 1;      // the replay departed from the game
 constexpr int EXIT_NOT_A_REPLAY = 2;  // the file is not a replay, or it is damaged
+constexpr int EXIT_NOT_ELIGIBLE = 4;  // --verify: it plays back, but is not eligible for a shared ranking
 
 struct ExitStatusRow {
     int status;          // as main() returns it; -1 reaches the shell as 255
@@ -38,7 +39,10 @@ constexpr ExitStatusRow EXIT_STATUSES[] = {
     {EXIT_OK, "--replay", "the replay was played to its end, or left with Esc"},
     {EXIT_DEPARTED, "--replay", "the replay departed from the game"},
     {EXIT_NOT_A_REPLAY, "--replay", "the file cannot be read, or is not a replay (or a damaged one)"},
-    {EXIT_OK, "--verify", "the replay reproduced its run"},
+    {EXIT_OK, "--verify", "the replay reproduced its run, and the run is eligible for a shared ranking"},
+    {EXIT_NOT_ELIGIBLE, "--verify",
+     "the replay reproduced its run, but the run is not eligible for a shared ranking (a format 1 replay, "
+     "which taped its chance, or one recorded by another game version)"},
     {EXIT_DEPARTED, "--verify", "the replay departed from the game"},
     {EXIT_NOT_A_REPLAY, "--verify", "the file cannot be read, or is not a replay (or a damaged one)"},
 };

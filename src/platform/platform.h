@@ -324,10 +324,20 @@ void end_run_tape(std::uint32_t checksum, const RunSummary& summary, const int* 
 constexpr int REPLAY_WATCH = 1;
 constexpr int REPLAY_VERIFY = 2;
 
-// Reads the replay at `path` and makes ready to play it `how`: the start
-// state goes to `start_state`. 0; or 2 with one line on stderr when the
-// file cannot be read or is not a replay (wrong magic, a newer format,
-// truncated, corrupt). From here on init() opens no window when verifying.
+// Reads the replay in `bytes` and makes ready to play it `how`: the start
+// state goes to `start_state`. 0; or 2 with `reason` set ("not a replay
+// (wrong magic)" and the like) when the bytes are not a replay (wrong magic,
+// a newer format, truncated, corrupt). Prints nothing. From here on init()
+// opens no window when verifying.
+int open_replay_bytes(const std::string& bytes, int how, std::string* start_state, std::string* reason);
+
+// The bytes of the replay file at `path` (untaped, whatever runs). 0; or 2,
+// with one line on stderr, when it cannot be read or is longer than any
+// replay the game writes.
+int read_replay_file(const char* path, std::string* bytes);
+
+// read_replay_file, then open_replay_bytes; a file that is not a replay
+// also costs one line on stderr. 0 or 2.
 int open_replay(const char* path, int how, std::string* start_state);
 
 // Starts playing the replay opened: from here every question above takes
@@ -342,8 +352,16 @@ struct ReplayOutcome {
     int left;            // 1 when the watcher left with Esc or closed the window
     int score;           // score and stages the run came to when played
     int stages;
-    int recorded_score;  // score and stages in the replay's header
+    std::string name;  // the name the tape typed, Shift-JIS ("" when the run asked for none)
+    // The replay's header: what the recording said the run came to.
+    int format;  // the replay's format version
+    int recorded_score;
     int recorded_stages;
+    int recorded_frames;
+    std::string recorded_name;
+    std::string game_version;
+    std::int64_t date;    // the run's start, seconds since 1970 UTC
+    std::string ranking;  // the ranking file's text as the run began
 };
 ReplayOutcome replay_outcome();
 

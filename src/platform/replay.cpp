@@ -1,5 +1,5 @@
-// A run's replay: taping it, saving it beside the ranking, and playing a
-// replay file back (the replay operations of platform.h).
+// A run's replay: taping it, handing it to the replay folder when the run
+// ends, and playing a replay file back (the replay operations of platform.h).
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* REPLAY_FOLDER = "replays";
-constexpr const char* REPLAY_EXTENSION = ".replay";
 // A replay file longer than this is refused unread.
 constexpr std::size_t REPLAY_MAX_FILE_BYTES = REPLAY_MAX_PACKED_BYTES + 0x20000;
 
@@ -23,67 +22,10 @@ struct Run {
     std::string folder;  // recording: where the replay goes
     int score = 0;       // playing: what the run came to
     int stages = 0;
+    std::string name;  // playing: the name the tape typed
 };
 
 Run run;
-
-// "20261216-081502" in local time, for file names; "2026-12-16 08:15" for the mark.
-std::string local_time(std::int64_t seconds, const char* format) {
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (localtime_r(&when, &local) == nullptr) return "?";
-    char text[32];
-    if (std::strftime(text, sizeof text, format, &local) == 0) return "?";
-    return text;
-}
-
-bool is_replay_name(const std::string& name) {
-    const std::string ext = REPLAY_EXTENSION;
-    return name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
-}
-
-// The score in a replay's name ("<date>-<time>-<score>.replay"), or false.
-bool score_in_name(const std::string& name, long* score) {
-    const std::string::size_type dash = name.rfind('-');
-    if (dash == std::string::npos) return false;
-    const std::string digits = name.substr(dash + 1, name.size() - dash - 1 - std::string(REPLAY_EXTENSION).size());
-    if (digits.empty() || digits.size() > 10) return false;
-    for (char c : digits)
-        if (c < '0' || c > '9') return false;
-    *score = std::stol(digits);
-    return true;
-}
-
-}  // namespace
-
-void keep_replays(const std::string& folder, const int* kept_scores, int kept_count) {
-    std::vector<std::string> names;
-    for (const std::string& name : files::list_folder(folder))
-        if (is_replay_name(name)) names.push_back(name);
-    if (names.size() <= static_cast<std::size_t>(KEPT_NEWEST)) return;
-    const std::size_t old = names.size() - KEPT_NEWEST;
-    for (std::size_t i = 0; i < old; ++i) {
-        long score = 0;
-        bool on_board = false;
-        if (score_in_name(names[i], &score))
-            for (int k = 0; k < kept_count; ++k) on_board = on_board || kept_scores[k] == score;
-        if (!on_board) files::remove_file(folder + "/" + names[i]);
-    }
-}
-
-std::string replay_file_name(std::int64_t date, int score) {
-    return local_time(date, "%Y%m%d-%H%M%S") + "-" + std::to_string(score) + REPLAY_EXTENSION;
-}
-
-namespace {
-
-void save_replay(const Replay& replay, const std::string& folder) {
-    const std::string bytes = encode_replay(replay);
-    const std::string path = folder + "/" + replay_file_name(replay.date, replay.score);
-    if (bytes.empty() || !files::make_folder(folder) ||
-        files::replace_whole(path.c_str(), bytes.data(), bytes.size()) != 0)
-        std::fprintf(stderr, "Varnholt: the replay could not be written to %s\n", path.c_str());
-}
 
 }  // namespace
 
@@ -128,22 +70,18 @@ void end_run_tape(std::uint32_t checksum, const RunSummary& summary, const int* 
     if (!tape::playing() || tape::finished()) return;
     run.score = summary.score;
     run.stages = summary.stages;
+    run.name = summary.name != nullptr && tape::text_inputs() > 0 ? summary.name : "";
     // The run must end here, with the recorded state, and the tape with it.
     if (!tape::departed()) tape::checksum(checksum);
     if (!tape::departed() && !tape::exhausted()) tape::depart();
     tape::finish();
 }
 
-int open_replay(const char* path, int how, std::string* start_state) {
-    std::string bytes;
-    if (files::read_whole(path, &bytes, REPLAY_MAX_FILE_BYTES) != 0) {
-        std::fprintf(stderr, "Varnholt: cannot read the replay %s\n", path);
-        return 2;
-    }
+int open_replay_bytes(const std::string& bytes, int how, std::string* start_state, std::string* reason) {
     run = Run{};
     const ReplayRead read = decode_replay(bytes.data(), bytes.size(), &run.replay);
     if (read != ReplayRead::OK) {
-        std::fprintf(stderr, "Varnholt: %s is %s\n", path, replay_read_reason(read));
+        *reason = replay_read_reason(read);
         run = Run{};
         return 2;
     }
@@ -151,6 +89,21 @@ int open_replay(const char* path, int how, std::string* start_state) {
     door::set_playback(how == REPLAY_VERIFY ? door::Playback::VERIFY : door::Playback::WATCH);
     door::set_watch_mark("REPLAY " + local_time(run.replay.date, "%Y-%m-%d %H:%M"));
     return 0;
+}
+
+int read_replay_file(const char* path, std::string* bytes) {
+    if (files::read_whole(path, bytes, REPLAY_MAX_FILE_BYTES) == 0) return 0;
+    std::fprintf(stderr, "Varnholt: cannot read the replay %s\n", path);
+    return 2;
+}
+
+int open_replay(const char* path, int how, std::string* start_state) {
+    std::string bytes;
+    if (read_replay_file(path, &bytes) != 0) return 2;
+    std::string reason;
+    const int opened = open_replay_bytes(bytes, how, start_state, &reason);
+    if (opened != 0) std::fprintf(stderr, "Varnholt: %s is %s\n", path, reason.c_str());
+    return opened;
 }
 
 void begin_replay() { tape::start_playing(run.replay.tape); }
@@ -163,8 +116,15 @@ ReplayOutcome replay_outcome() {
     outcome.left = door::watcher_left() ? 1 : 0;
     outcome.score = run.score;
     outcome.stages = run.stages;
+    outcome.name = run.name;
+    outcome.format = run.replay.format_version;
     outcome.recorded_score = run.replay.score;
     outcome.recorded_stages = run.replay.stages;
+    outcome.recorded_frames = static_cast<int>(run.replay.frames);
+    outcome.recorded_name = run.replay.name;
+    outcome.game_version = run.replay.game_version;
+    outcome.date = run.replay.date;
+    outcome.ranking = run.replay.ranking;
     return outcome;
 }
 

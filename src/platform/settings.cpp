@@ -11,11 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
-#include "platform/platform.h"
 
-namespace platform {
+namespace settings {
 
 namespace {
 
@@ -28,17 +29,16 @@ struct Key {
     Kind kind;
     int lowest;  // NUMBER only: the range values are clamped to
     int highest;
-    bool Settings::*flag;
-    int Settings::*number;
+    bool Values::*flag;
+    int Values::*number;
 };
 constexpr Key KEYS[] = {
-    {"window", "fullscreen", Kind::FLAG, 0, 1, &Settings::fullscreen, nullptr},
-    {"window", "width", Kind::NUMBER, MIN_WINDOW_WIDTH, MAX_WINDOW_SIDE, nullptr, &Settings::window_width},
-    {"window", "height", Kind::NUMBER, MIN_WINDOW_HEIGHT, MAX_WINDOW_SIDE, nullptr, &Settings::window_height},
-    {"sound", "mute", Kind::FLAG, 0, 1, &Settings::muted, nullptr},
-    {"sound", "volume", Kind::NUMBER, 0, VOLUME_STEPS, nullptr, &Settings::volume},
+    {"window", "fullscreen", Kind::FLAG, 0, 1, &Values::fullscreen, nullptr},
+    {"window", "width", Kind::NUMBER, MIN_WINDOW_WIDTH, MAX_WINDOW_SIDE, nullptr, &Values::window_width},
+    {"window", "height", Kind::NUMBER, MIN_WINDOW_HEIGHT, MAX_WINDOW_SIDE, nullptr, &Values::window_height},
+    {"sound", "mute", Kind::FLAG, 0, 1, &Values::muted, nullptr},
+    {"sound", "volume", Kind::NUMBER, 0, VOLUME_STEPS, nullptr, &Values::volume},
 };
-constexpr const char* SECTIONS[] = {"window", "sound"};
 constexpr const char* FRESH_FILE_HEADER =
     "# Varnholt's settings: rewritten by the game, safe to edit while it is closed.";
 
@@ -61,19 +61,97 @@ bool has_control_bytes(const std::string& line) {
     });
 }
 
-// The section a "[name]" line opens, or "" when the line is no section line.
-std::string section_name(const std::string& line) {
-    if (line.size() < 2 || line.front() != '[' || line.back() != ']') return std::string();
-    return trimmed(line.substr(1, line.size() - 2));
+// The sections of the known keys, in the order a fresh file lists them.
+std::vector<std::string> known_sections() {
+    std::vector<std::string> sections;
+    for (const Key& key : KEYS) {
+        if (std::find(sections.begin(), sections.end(), key.section) == sections.end())
+            sections.emplace_back(key.section);
+    }
+    return sections;
 }
-
-bool is_comment(const std::string& line) { return line.empty() || line[0] == '#' || line[0] == ';'; }
 
 const Key* find_key(const std::string& section, const std::string& name) {
     for (const Key& key : KEYS) {
         if (same_word(section, key.section) && same_word(name, key.name)) return &key;
     }
     return nullptr;
+}
+
+// One line as the game reads it.
+struct Line {
+    enum Type { BLANK_OR_COMMENT, SECTION, SETTING, NONSENSE } type = BLANK_OR_COMMENT;
+    std::string name;            // SECTION: the section it opens; SETTING: the key's name as written
+    std::string value;           // SETTING: the value, without blanks or a trailing comment
+    std::string comment;         // SETTING: a trailing comment with the blanks before it ("  ; note")
+    bool opens_section = false;  // a "[" line, broken or not: it ends the section before it
+    bool cr = false;             // the line ended in CR LF
+    std::string why;             // NONSENSE: what is wrong
+};
+
+// A comment after a value starts with ';' or '#' at the value's start or
+// after a blank, so a '#' inside a value (an address's fragment) stays.
+std::string::size_type comment_start(const std::string& text) {
+    for (std::string::size_type at = 0; at < text.size(); ++at) {
+        const bool marker = text[at] == ';' || text[at] == '#';
+        if (marker && (at == 0 || text[at - 1] == ' ' || text[at - 1] == '\t')) return at;
+    }
+    return std::string::npos;
+}
+
+Line read_line(std::string raw) {
+    Line line;
+    line.cr = !raw.empty() && raw.back() == '\r';
+    if (line.cr) raw.pop_back();
+    const std::string text = trimmed(raw);
+    if (has_control_bytes(text)) {
+        line.type = Line::NONSENSE;
+        line.why = "not a setting";
+    } else if (text.empty() || text[0] == '#' || text[0] == ';') {
+        line.type = Line::BLANK_OR_COMMENT;
+    } else if (text[0] == '[') {
+        line.opens_section = true;
+        line.type = text.size() >= 2 && text.back() == ']' ? Line::SECTION : Line::NONSENSE;
+        if (line.type == Line::SECTION) line.name = trimmed(text.substr(1, text.size() - 2));
+        if (line.name.empty()) {
+            line.type = Line::NONSENSE;
+            line.why = "not a section";
+        }
+    } else {
+        const std::string::size_type equals = text.find('=');
+        if (equals != std::string::npos) line.name = trimmed(text.substr(0, equals));
+        if (line.name.empty()) {
+            line.type = Line::NONSENSE;
+            line.why = "not a setting";
+            return line;
+        }
+        line.type = Line::SETTING;
+        std::string value = text.substr(equals + 1);
+        const std::string::size_type comment = comment_start(value);
+        if (comment != std::string::npos) {
+            const std::string::size_type blanks = value.find_last_not_of(" \t", comment == 0 ? 0 : comment - 1);
+            const std::string::size_type kept = comment == 0 || blanks == std::string::npos ? 0 : blanks + 1;
+            line.comment = value.substr(kept);
+            value.resize(kept);
+        }
+        line.value = trimmed(value);
+    }
+    return line;
+}
+
+// The file's text as lines without their LF; *ends_in_line_end false when
+// the last line has none.
+std::vector<std::string> split_lines(const std::string& text, bool* ends_in_line_end) {
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        std::string::size_type stop = text.find('\n', start);
+        if (stop == std::string::npos) stop = text.size();
+        lines.push_back(text.substr(start, stop - start));
+        start = stop + 1;
+    }
+    *ends_in_line_end = text.empty() || text.back() == '\n';
+    return lines;
 }
 
 bool parse_flag(const std::string& value, bool* flag) {
@@ -103,7 +181,7 @@ bool parse_number(const std::string& value, long* number) {
 
 // One key's value into `values`; false with the reason in `why` when the
 // value is nonsense or was out of range (then clamped).
-bool apply_value(const Key& key, const std::string& value, Settings* values, std::string* why) {
+bool apply_value(const Key& key, const std::string& value, Values* values, std::string* why) {
     if (key.kind == Kind::FLAG) {
         if (parse_flag(value, &(values->*key.flag))) return true;
         *why = std::string("'") + key.name + "' is not 0 or 1";
@@ -121,16 +199,16 @@ bool apply_value(const Key& key, const std::string& value, Settings* values, std
     return false;
 }
 
-std::string value_text(const Key& key, const Settings& values) {
+std::string value_text(const Key& key, const Values& values) {
     if (key.kind == Kind::FLAG) return values.*key.flag ? "1" : "0";
     return std::to_string(values.*key.number);
 }
 
-std::string key_line(const Key& key, const Settings& values) {
-    return std::string(key.name) + " = " + value_text(key, values);
+std::string key_line(const Key& key, const Values& values, const std::string& comment = std::string()) {
+    return std::string(key.name) + " = " + value_text(key, values) + comment;
 }
 
-void note_problem(SettingsFile* file, int line_number, const std::string& why) {
+void note_problem(File* file, int line_number, const std::string& why) {
     if (file->problems++ == 0) file->problem = "line " + std::to_string(line_number) + ": " + why;
 }
 
@@ -149,68 +227,43 @@ void warn(const std::string& path, const std::string& what) {
 
 }  // namespace
 
-SettingsFile parse_settings(const std::string& text) {
-    SettingsFile file;
+File parse(const std::string& text) {
+    File file;
+    file.lines = split_lines(text, &file.ends_in_line_end);
     std::string section;
     int line_number = 0;
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        std::string::size_type stop = text.find('\n', start);
-        if (stop == std::string::npos) stop = text.size();
-        std::string raw = text.substr(start, stop - start);
-        start = stop + 1;
+    for (const std::string& raw : file.lines) {
         ++line_number;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        const std::string line = trimmed(raw);
-        if (has_control_bytes(line)) {
-            note_problem(&file, line_number, "not a setting");
-            continue;
-        }
-        if (is_comment(line)) {
-            file.lines.push_back(raw);
-            continue;
-        }
-        if (line.front() == '[') {
-            section = section_name(line);
-            if (section.empty()) {
-                note_problem(&file, line_number, "not a section");
-                continue;
-            }
-            file.lines.push_back(raw);
-            continue;
-        }
-        const std::string::size_type equals = line.find('=');
-        const std::string name = equals == std::string::npos ? std::string() : trimmed(line.substr(0, equals));
-        if (name.empty()) {
-            note_problem(&file, line_number, "not a setting");
-            continue;
-        }
-        file.lines.push_back(raw);
-        const Key* key = find_key(section, name);
+        const Line line = read_line(raw);
+        if (line.type == Line::NONSENSE) note_problem(&file, line_number, line.why);
+        // A broken section line ends the section before it: what follows
+        // belongs to no section the game knows.
+        if (line.opens_section) section = line.name;
+        if (line.type != Line::SETTING) continue;
+        const Key* key = find_key(section, line.name);
         std::string why;
-        if (key != nullptr && !apply_value(*key, trimmed(line.substr(equals + 1)), &file.values, &why)) {
-            note_problem(&file, line_number, why);
-        }
+        if (key != nullptr && !apply_value(*key, line.value, &file.values, &why)) note_problem(&file, line_number, why);
     }
     return file;
 }
 
-std::string format_settings(const SettingsFile& file, const Settings& values) {
+std::string format(const File& file, const Values& values) {
+    const std::vector<std::string> sections = known_sections();
     std::vector<std::string> out;
     if (file.lines.empty()) out.push_back(FRESH_FILE_HEADER);
     bool written[std::size(KEYS)] = {};
     // Where each known section's missing keys go: after its last setting.
-    std::string::size_type section_end[std::size(SECTIONS)];
-    bool section_seen[std::size(SECTIONS)] = {};
+    std::vector<std::size_t> section_end(sections.size());
+    std::vector<bool> section_seen(sections.size());
     int current = -1;  // the known section being read, or -1
     std::string section;
     for (const std::string& raw : file.lines) {
-        const std::string line = trimmed(raw);
-        if (!line.empty() && line.front() == '[') {
-            section = section_name(line);
+        const Line line = read_line(raw);
+        if (line.opens_section) {
+            section = line.name;
             current = -1;
-            for (std::size_t s = 0; s < std::size(SECTIONS); ++s) {
-                if (same_word(section, SECTIONS[s]) && !section_seen[s]) {
+            for (std::size_t s = 0; s < sections.size(); ++s) {
+                if (same_word(section, sections[s].c_str()) && !section_seen[s]) {
                     current = static_cast<int>(s);
                     section_seen[s] = true;
                 }
@@ -219,78 +272,72 @@ std::string format_settings(const SettingsFile& file, const Settings& values) {
             if (current >= 0) section_end[current] = out.size();
             continue;
         }
-        const std::string::size_type equals = line.find('=');
-        const Key* key = is_comment(line) || equals == std::string::npos
-                             ? nullptr
-                             : find_key(section, trimmed(line.substr(0, equals)));
+        const Key* key = line.type == Line::SETTING ? find_key(section, line.name) : nullptr;
         if (key == nullptr) {
-            out.push_back(raw);
+            out.push_back(raw);  // every line the game does not read, exactly as it stood
         } else if (!written[key - KEYS]) {
-            // A known key is written once, where it first stood.
+            // A known key is written once, where it first stood; a later
+            // repeat would overrule it at the next read, so it goes.
             written[key - KEYS] = true;
-            out.push_back(key_line(*key, values));
+            out.push_back(key_line(*key, values, line.comment) + (line.cr ? "\r" : ""));
         }
-        if (current >= 0 && !is_comment(line)) section_end[current] = out.size();
+        if (current >= 0 && line.type != Line::BLANK_OR_COMMENT) section_end[current] = out.size();
     }
+    bool appended = false;  // something now stands behind the file's last line
     // The keys still missing: into their section where it exists (the last
     // section first, so earlier positions stay put), else a new section.
-    for (std::size_t s = std::size(SECTIONS); s-- > 0;) {
+    for (std::size_t s = sections.size(); s-- > 0;) {
         if (!section_seen[s]) continue;
         std::vector<std::string> missing;
         for (std::size_t k = 0; k < std::size(KEYS); ++k) {
-            if (!written[k] && same_word(KEYS[k].section, SECTIONS[s])) missing.push_back(key_line(KEYS[k], values));
+            if (!written[k] && sections[s] == KEYS[k].section) missing.push_back(key_line(KEYS[k], values));
         }
+        appended = appended || (section_end[s] == out.size() && !missing.empty());
         out.insert(out.begin() + static_cast<std::ptrdiff_t>(section_end[s]), missing.begin(), missing.end());
     }
-    for (std::size_t s = 0; s < std::size(SECTIONS); ++s) {
+    for (std::size_t s = 0; s < sections.size(); ++s) {
         if (section_seen[s]) continue;
+        appended = true;
         if (!out.empty() && !trimmed(out.back()).empty() && out.size() > 1) out.push_back("");
-        out.push_back(std::string("[") + SECTIONS[s] + "]");
+        out.push_back("[" + sections[s] + "]");
         for (const Key& key : KEYS) {
-            if (same_word(key.section, SECTIONS[s])) out.push_back(key_line(key, values));
+            if (sections[s] == key.section) out.push_back(key_line(key, values));
         }
     }
     std::string text;
     for (const std::string& line : out) text += line + "\n";
+    // A last line without its LF stays so when nothing was added behind it.
+    if (!file.ends_in_line_end && !appended) text.pop_back();
     return text;
 }
 
-std::string settings_path() {
+std::string file_path() {
+    // A relative base folder is invalid and ignored, as the XDG rules say:
+    // it would put the settings wherever the game happens to run.
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/') return std::string(config) + "/varnholt/settings.ini";
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/varnholt/settings.ini";
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/varnholt/settings.ini";
     return std::string();
 }
 
-SettingsFile load_settings(const std::string& path) {
+File load(const std::string& path) {
     if (path.empty()) {
         std::fprintf(stderr,
-                     "Varnholt: no settings file (neither XDG_CONFIG_HOME nor HOME is set); using the defaults\n");
-        return SettingsFile();
+                     "Varnholt: no settings file (neither XDG_CONFIG_HOME nor HOME is an absolute path); using the "
+                     "defaults\n");
+        return File();
     }
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    if (stream == nullptr) {
-        const bool missing = errno == ENOENT;
-        warn(path, missing ? "not there yet; using the defaults"
-                           : std::string(std::strerror(errno)) + "; using the defaults");
-        return SettingsFile();
+    std::string text;
+    if (files::read_whole(path.c_str(), &text, MAX_FILE_BYTES) != 0) {
+        // No file yet: a new player, nothing to say.
+        if (files::last_failure().error == ENOENT) return File();
+        File untouched;
+        untouched.rewritable = false;
+        warn(path, files::last_failure().text + "; left as it is, and the defaults are used");
+        return untouched;
     }
-    std::string text(static_cast<std::size_t>(MAX_SETTINGS_BYTES) + 1, '\0');
-    const std::size_t got = std::fread(&text[0], 1, text.size(), stream);
-    const bool failed = std::ferror(stream) != 0;
-    const int error = errno;
-    std::fclose(stream);
-    if (failed) {
-        warn(path, std::string(std::strerror(error)) + "; using the defaults");
-        return SettingsFile();
-    }
-    if (got > static_cast<std::size_t>(MAX_SETTINGS_BYTES)) {
-        warn(path, "larger than any settings file; using the defaults");
-        return SettingsFile();
-    }
-    text.resize(got);
-    SettingsFile file = parse_settings(text);
+    File file = parse(text);
     if (file.problems > 0) {
         std::string what = file.problem;
         if (file.problems > 1) what += " (and " + std::to_string(file.problems - 1) + " more)";
@@ -299,9 +346,10 @@ SettingsFile load_settings(const std::string& path) {
     return file;
 }
 
-int save_settings(const std::string& path, const SettingsFile& file, const Settings& values) {
+int save(const std::string& path, const File& file, const Values& values) {
     if (path.empty()) return -1;
-    const std::string text = format_settings(file, values);
+    if (!file.rewritable) return 0;
+    const std::string text = format(file, values);
     // The player's settings are no answer the game reads: written untaped, so
     // a change made during a recorded run leaves its replay as it was.
     if (!make_folders(files::folder_of(path)) || files::replace_whole(path.c_str(), text.data(), text.size()) != 0) {
@@ -311,4 +359,4 @@ int save_settings(const std::string& path, const SettingsFile& file, const Setti
     return 0;
 }
 
-}  // namespace platform
+}  // namespace settings

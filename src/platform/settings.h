@@ -8,29 +8,38 @@
 //     height = 600
 //     [sound]
 //     mute = 0
-//     volume = 10
+//     volume = 10   ; a comment may follow a value
 //
-// None of this touches a rule of the game. A missing, unreadable,
-// half-written or nonsense file gives the defaults (what it could not read)
-// and one line on stderr, never a failed start; values out of range are
-// clamped. A rewrite keeps every comment, section and key it does not know,
-// and replaces the file the crash-safe way the ranking is saved.
+// None of this touches a rule of the game. No file yet is a new player's
+// normal state: the defaults, and nothing said. An unreadable, half-written
+// or nonsense file gives the defaults (for what it could not read) and one
+// line on stderr, never a failed start; values out of range are clamped.
+//
+// A rewrite changes only the lines of the keys the game knows (and adds
+// those it lacks); every other line, comment, section, unknown key or
+// nonsense, stays byte for byte. A file that could not be read whole (too
+// large, unreadable, not a regular file) is never rewritten. The file is
+// replaced the crash-safe way the ranking is saved.
+//
+// A new key is one row of the table in settings.cpp and a field of Values.
 //
 // Shared by both backends: plain C++ and the C library, no SDL.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace settings {
 
 constexpr int VOLUME_STEPS = 10;       // the volume runs 0..VOLUME_STEPS, in even steps
 constexpr int MIN_WINDOW_WIDTH = 190;  // the smallest window, a fifth of the picture (pixels)
 constexpr int MIN_WINDOW_HEIGHT = 120;
-constexpr int MAX_WINDOW_SIDE = 16384;      // no display is wider or taller (pixels)
-constexpr long MAX_SETTINGS_BYTES = 65536;  // a larger file is no settings file
+constexpr int MAX_WINDOW_SIDE = 16384;         // no display is wider or taller (pixels)
+constexpr std::size_t MAX_FILE_BYTES = 65536;  // a larger file is no settings file
 
-struct Settings {
+// What the file says, or the defaults.
+struct Values {
     bool fullscreen = false;
     int window_width = 950;  // the window's inner size when not full screen, pixels
     int window_height = 600;
@@ -39,34 +48,38 @@ struct Settings {
 };
 
 // A settings file as read: the values (defaults where it had none or
-// nonsense), the lines to keep on a rewrite, and what was wrong with it.
-struct SettingsFile {
-    Settings values;
-    std::vector<std::string> lines;  // every line worth keeping, without its line end
+// nonsense), its lines for a rewrite, and what was wrong with it.
+struct File {
+    Values values;
+    std::vector<std::string> lines;  // every line as it stood, without its LF (a CR stays)
+    bool ends_in_line_end = true;    // false when the last line had no LF
+    bool rewritable = true;          // false: the file exists but was not read whole; never write it
     std::string problem;             // the first thing wrong, "" when nothing was
     int problems = 0;                // how many lines were wrong or out of range
 };
 
 // Reads the text of a settings file.
-SettingsFile parse_settings(const std::string& text);
+File parse(const std::string& text);
 
-// The text of the settings file for `values`: the kept lines of `file` with
-// the known keys' values replaced where they stand, and the keys and
-// sections it lacks added.
-std::string format_settings(const SettingsFile& file, const Settings& values);
+// The text of the settings file for `values`: the lines of `file` with the
+// known keys' values replaced where they stand, and the keys and sections
+// it lacks added.
+std::string format(const File& file, const Values& values);
 
-// $XDG_CONFIG_HOME/varnholt/settings.ini, or ~/.config/varnholt/settings.ini
+// $XDG_CONFIG_HOME/varnholt/settings.ini, or $HOME/.config/varnholt/settings.ini
 // when XDG_CONFIG_HOME is unset, empty or not an absolute path; "" when
-// neither that nor HOME is known.
-std::string settings_path();
+// neither is an absolute path (a relative base folder is no base folder).
+std::string file_path();
 
-// Reads the file at `path`. Whatever goes wrong (missing, unreadable, too
-// large, half-written, nonsense) gives the defaults for what could not be
-// read and one line on stderr that names the file and the first fault.
-SettingsFile load_settings(const std::string& path);
+// Reads the file at `path`. Missing: the defaults, silently. Anything else
+// wrong (unreadable, too large, not a regular file, half-written, nonsense)
+// gives the defaults for what could not be read and one line on stderr that
+// names the file and the first fault.
+File load(const std::string& path);
 
-// Writes `values` to `path` through replace_file(), making the folder
-// (mode 0700) first when it is missing. 0, or -1 with one line on stderr.
-int save_settings(const std::string& path, const SettingsFile& file, const Settings& values);
+// Writes `values` to `path` through the crash-safe replace, making the
+// folder (mode 0700) first when it is missing; untaped. 0; 0 without writing
+// when `file` may not be rewritten; -1 with one line on stderr.
+int save(const std::string& path, const File& file, const Values& values);
 
-}  // namespace platform
+}  // namespace settings

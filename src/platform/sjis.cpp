@@ -1,57 +1,16 @@
-// Shift-JIS conversion through the C library's iconv with the "CP932" table
-// (the Windows mapping: 0x5C is the backslash, NEC and IBM rows included).
-// SDL's own converter skips bytes it cannot convert without a word; the name
-// entry must know, so iconv is called directly.
+// Shift-JIS text for the game: whole conversions, the name entry's editing
+// and the display's replacement of bytes that are no character. The
+// conversions themselves are the OS's (sjis_convert.h).
 #include "platform/sjis.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-
 #include "platform/platform.h"
+#include "platform/sjis_convert.h"
 
 namespace sjis {
 
 namespace {
 
-const char* const SJIS_CODE_PAGE = "CP932";
 const char* const REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
-// Converters are opened once and kept: opening one costs far more than a
-// short conversion, and the game converts every text it draws.
-iconv_t converter(const char* to, const char* from, iconv_t* kept) {
-    if (*kept == reinterpret_cast<iconv_t>(-1)) *kept = iconv_open(to, from);
-    if (*kept != reinterpret_cast<iconv_t>(-1)) iconv(*kept, nullptr, nullptr, nullptr, nullptr);
-    return *kept;
-}
-
-iconv_t sjis_to_utf8_converter() {
-    static iconv_t kept = reinterpret_cast<iconv_t>(-1);
-    return converter("UTF-8", SJIS_CODE_PAGE, &kept);
-}
-
-iconv_t utf8_to_sjis_converter() {
-    static iconv_t kept = reinterpret_cast<iconv_t>(-1);
-    return converter(SJIS_CODE_PAGE, "UTF-8", &kept);
-}
-
-// Runs `cd` over the input, appending to `out`, until the input is used up or
-// iconv stops at a byte it cannot convert. Returns iconv's errno for a stop
-// (EILSEQ, EINVAL), 0 when all of it was converted. *in and *left advance.
-int convert(iconv_t cd, const char** in, std::size_t* left, std::string* out) {
-    if (cd == reinterpret_cast<iconv_t>(-1)) return EBADF;
-    char chunk[256];
-    while (*left > 0) {
-        char* from = const_cast<char*>(*in);
-        char* to = chunk;
-        std::size_t room = sizeof chunk;
-        std::size_t result = iconv(cd, &from, left, &to, &room);
-        out->append(chunk, static_cast<std::size_t>(to - chunk));
-        *in = from;
-        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) return errno;
-    }
-    return 0;
-}
 
 bool is_trail_byte(unsigned char byte) { return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC); }
 
@@ -91,7 +50,7 @@ int convert_one(const char* utf8, std::size_t length, std::size_t* utf8_bytes, s
     std::string converted;
     const char* in = utf8;
     std::size_t left = need;
-    if (convert(utf8_to_sjis_converter(), &in, &left, &converted) != 0) return -1;
+    if (convert(Direction::UTF8_TO_SJIS, &in, &left, &converted) != 0) return -1;
     if (converted.empty() || converted.size() > 2) return -1;
     out->append(converted);
     return static_cast<int>(converted.size());
@@ -101,19 +60,18 @@ int convert_one(const char* utf8, std::size_t length, std::size_t* utf8_bytes, s
 
 bool to_utf8(const char* text, std::size_t length, std::string* utf8) {
     utf8->clear();
-    return convert(sjis_to_utf8_converter(), &text, &length, utf8) == 0;
+    return convert(Direction::SJIS_TO_UTF8, &text, &length, utf8) == 0;
 }
 
 bool from_utf8(const char* utf8, std::size_t length, std::string* text) {
     text->clear();
-    return convert(utf8_to_sjis_converter(), &utf8, &length, text) == 0;
+    return convert(Direction::UTF8_TO_SJIS, &utf8, &length, text) == 0;
 }
 
 std::string to_utf8_for_display(const char* text, std::size_t length) {
     std::string utf8;
-    iconv_t cd = sjis_to_utf8_converter();
     while (length > 0) {
-        if (convert(cd, &text, &length, &utf8) == 0) break;
+        if (convert(Direction::SJIS_TO_UTF8, &text, &length, &utf8) == 0) break;
         // One replacement per character that has none: a lead byte with a
         // proper second byte goes as a pair, anything else alone.
         utf8.append(REPLACEMENT);
@@ -123,7 +81,6 @@ std::string to_utf8_for_display(const char* text, std::size_t length) {
             skip = 2;
         text += skip;
         length -= skip;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     return utf8;
 }

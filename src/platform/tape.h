@@ -13,8 +13,8 @@
 // and then nothing follows. The tape is compressed whole into the replay
 // file, so runs of equal frames cost almost nothing.
 //
-// Backend-independent: the door (door.cpp) and the file operations
-// (files.cpp) call it; game code never does.
+// Backend-independent: the door (door.cpp) and the replay files' side of
+// the platform (replay.cpp) call it; game code never does.
 #pragma once
 
 #include <cstddef>

@@ -10,19 +10,13 @@
 #include "game/transitions.h"
 #include "platform/platform.h"
 #include "shell/game.h"
+#include "shell/verify.h"
 
-namespace {
-
-// The replay runs from where the S key left the tutorial to its end. 0 with
-// the outcome, or the exit status when it could not be played.
-int play_replay(const char* path, int how, platform::ReplayOutcome* outcome) {
-    std::string start;
-    const int opened = platform::open_replay(path, how, &start);
-    if (opened != 0) return opened;
+int play_opened_replay(const std::string& start, platform::ReplayOutcome* outcome, std::string* damaged) {
     // No window (no display, another copy running): as the game ends then.
     if (start_up_replay() != 0) return platform::EXIT_START_FAILED;
     if (!restore_state_image(start)) {
-        std::fprintf(stderr, "Varnholt: %s is a damaged replay (its start state)\n", path);
+        *damaged = "a damaged replay (its start state)";
         platform::end();
         return platform::EXIT_NOT_A_REPLAY;
     }
@@ -38,18 +32,18 @@ int play_replay(const char* path, int how, platform::ReplayOutcome* outcome) {
     return 0;
 }
 
-bool reproduced(const platform::ReplayOutcome& outcome) {
-    return outcome.departed == 0 && outcome.score == outcome.recorded_score &&
-           outcome.stages == outcome.recorded_stages;
-}
-
-}  // namespace
-
 int watch_replay(const char* path) {
+    std::string start;
+    const int opened = platform::open_replay(path, platform::REPLAY_WATCH, &start);
+    if (opened != 0) return opened;
     platform::ReplayOutcome outcome{};
-    const int status = play_replay(path, platform::REPLAY_WATCH, &outcome);
+    std::string damaged;
+    const int status = play_opened_replay(start, &outcome, &damaged);
+    if (!damaged.empty()) std::fprintf(stderr, "Varnholt: %s is %s\n", path, damaged.c_str());
     if (status != 0) return status;
-    if (outcome.left == 0 && !reproduced(outcome)) {
+    const bool reproduced =
+        outcome.departed == 0 && outcome.score == outcome.recorded_score && outcome.stages == outcome.recorded_stages;
+    if (outcome.left == 0 && !reproduced) {
         std::fprintf(stderr, "Varnholt: the replay departed from the game at frame %d\n", outcome.departed_frame);
         return platform::EXIT_DEPARTED;
     }
@@ -57,17 +51,9 @@ int watch_replay(const char* path) {
 }
 
 int verify_replay(const char* path) {
-    platform::ReplayOutcome outcome{};
-    const int status = play_replay(path, platform::REPLAY_VERIFY, &outcome);
-    if (status != 0) return status;
-    const bool ok = reproduced(outcome);
-    std::printf("%s: frames %d, score %d, stages %d, ", path, outcome.frames, outcome.score, outcome.stages);
-    if (ok) {
-        std::printf("ok\n");
-    } else if (outcome.departed != 0) {
-        std::printf("departed at frame %d\n", outcome.departed_frame);
-    } else {
-        std::printf("departed: recorded score %d, stages %d\n", outcome.recorded_score, outcome.recorded_stages);
-    }
-    return ok ? platform::EXIT_OK : platform::EXIT_DEPARTED;
+    std::string bytes;
+    if (platform::read_replay_file(path, &bytes) != 0) return platform::EXIT_NOT_A_REPLAY;
+    const Verdict verdict = verify_replay_bytes(bytes);
+    std::printf("%s: %s\n", path, verdict.line().c_str());
+    return verdict.exit_status();
 }

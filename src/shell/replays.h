@@ -2,6 +2,10 @@
 // (game/run_tape.h); these play a recorded one again.
 #pragma once
 
+#include <string>
+
+#include "platform/platform.h"
+
 // `varnholt --replay FILE`: plays the run in the window as it was; live
 // input does not steer it. Space pauses, Right or F plays at four times the
 // speed, Esc leaves. Writes nothing. The exit status (platform/exit_status.h):
@@ -11,8 +15,14 @@
 int watch_replay(const char* path);
 
 // `varnholt --verify FILE`: plays the run with no window and no sound as
-// fast as the machine allows and prints one line: frames, score, stages
-// and "ok" or the frame where it departed. The exit status: 0 when the run
-// came to its recorded score and every state checksum matched, 1 otherwise,
-// 2 when the file is not a replay.
+// fast as the machine allows and prints "FILE: " and the verdict's line
+// (shell/verify.h). The exit status is the verdict's: 0 eligible, 4 played
+// back but not eligible, 1 departed, 2 not a replay (or not readable).
+// Writes no file.
 int verify_replay(const char* path);
+
+// Plays the replay opened (platform::open_replay*) from `start`, its start
+// state, to its end, then ends the platform. 0 with the outcome; 1 when the
+// window could not be opened; 2 when the start state is not one the game
+// makes (`damaged` then says so).
+int play_opened_replay(const std::string& start, platform::ReplayOutcome* outcome, std::string* damaged);

@@ -30,7 +30,7 @@ bool window_open();
 // picture and the colour of the bars around it.
 std::uint32_t background_rgb();
 
-// ------------------ single instance and quit signals (sdl_lock.cpp)
+// ------------------ single instance and quit signals (sdl_lock_<os>.cpp)
 // One copy of the game at a time: a lock in the runtime folder, and one on
 // the folder that really holds the instance file (platform.h), so copies
 // that share that file are kept apart whatever their environment. False
@@ -44,16 +44,20 @@ void install_quit_signals();
 void restore_quit_signals();
 bool quit_signalled();
 
-// -------------------------------- X errors (sdl_x11_errors.cpp)
-// Exit status when the X server reports an error (our window destroyed by
-// another client) or the connection to it is lost (the server ended or
-// dropped us). Distinct from 0 (Esc or window closed), -1 (failed start)
-// and 1 (the ranking file cannot be read or written).
-constexpr int EXIT_DISPLAY_LOST = 3;
-// Once the video system runs on X11: Xlib's handlers, which print several
+// ------------------------------ the display (sdl_display_<os>.cpp)
+// True when there is a display to open the window on (Linux: DISPLAY or
+// WAYLAND_DISPLAY, or a driver chosen through SDL_VIDEODRIVER); NO_DISPLAY
+// is the reason init() gives when there is none.
+bool display_available();
+extern const char* const NO_DISPLAY;
+// The display the player named, for the message when it does not answer.
+std::string display_name();
+// Once the video system runs: on X11, Xlib's handlers, which print several
 // lines and end with status 1, are replaced by ones that print one line and
-// end with EXIT_DISPLAY_LOST. Nothing on other drivers.
-void handle_x11_errors();
+// end with platform::EXIT_DISPLAY_LOST: the server reported an error (our
+// window destroyed by another client) or the connection to it is lost (the
+// server ended or dropped us). Nothing on other drivers.
+void handle_display_errors();
 
 // ------------------------------- renderer choice (sdl_renderer.cpp)
 // True where the picture should go straight into the window's surface: no
@@ -136,7 +140,7 @@ void pause_sounds(bool paused);
 void start_decoded_sounds();
 
 // What reaches the speakers: every sound at `volume` of
-// platform::VOLUME_STEPS, or nothing while muted. Sounds play on all the
+// settings::VOLUME_STEPS, or nothing while muted. Sounds play on all the
 // same (a muted loop keeps its place) and is_sound_playing() answers as
 // before: no cue of the game sees the difference.
 void set_sound_output(bool muted, int volume);
@@ -146,7 +150,7 @@ void set_sound_output(bool muted, int volume);
 // platform::CHOICE_REMEMBERED) over it: at init(), before the window opens.
 void load_player_settings(int fullscreen_choice, int muted_choice);
 // The settings in force.
-const platform::Settings& player_settings();
+const settings::Values& player_settings();
 // The player's changes while playing; each is remembered for the next run.
 // M and - / + (the sound follows at once):
 void toggle_mute();

@@ -213,7 +213,7 @@ void pause_sounds(bool paused) {
 void set_sound_output(bool muted, int volume) {
     if (!audio_open) return;
     const int level =
-        muted ? 0 : SDL_clamp(volume, 0, platform::VOLUME_STEPS) * MIX_MAX_VOLUME / platform::VOLUME_STEPS;
+        muted ? 0 : SDL_clamp(volume, 0, settings::VOLUME_STEPS) * MIX_MAX_VOLUME / settings::VOLUME_STEPS;
     Mix_MasterVolume(level);
 }
 

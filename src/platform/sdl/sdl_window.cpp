@@ -2,7 +2,7 @@
 // start and the end of the window with every device, and the few window
 // settings the game changes while it runs (clear colour, system cursor).
 //
-// init() takes the single-instance lock (sdl_lock.cpp), reads the player's
+// init() takes the single-instance lock (sdl_lock_posix.cpp), reads the player's
 // settings (sdl_settings.cpp), opens a resizable window as the player left it
 // and the picture that shows in it (sdl_present.cpp), then sound, pictures
 // and input; end() writes the settings back and releases the rest in the
@@ -28,7 +28,7 @@ namespace {
 constexpr int MIN_WINDOW_DIVISOR = 5;  // the window shrinks to a fifth of the picture at most
 
 // What the game asked for before init().
-struct Settings {
+struct WindowRequest {
     int windowed = 1;
     int fullscreen_choice = platform::CHOICE_REMEMBERED;  // the player's, from the command line
     int muted_choice = platform::CHOICE_REMEMBERED;
@@ -36,7 +36,7 @@ struct Settings {
     std::string caption = "Varnholt";
 };
 
-Settings settings;
+WindowRequest request;
 SDL_Window* game_window = nullptr;
 bool open = false;  // init() succeeded
 bool cursor_shown = true;
@@ -55,10 +55,6 @@ bool env_set(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
-// Without any display SDL silently picks an offscreen driver and the game
-// would run in a window nobody sees; refuse instead.
-bool display_available() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("SDL_VIDEODRIVER"); }
-
 // SDL also falls back to its offscreen driver when the display named does
 // not answer (refused, or resetting): an invisible game that never ends.
 // Those drivers are taken only when chosen through SDL_VIDEODRIVER, as the
@@ -67,13 +63,6 @@ bool real_video_driver() {
     if (env_set("SDL_VIDEODRIVER")) return true;
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
-}
-
-// The display the player named, for the message when it does not answer.
-std::string display_name() {
-    if (env_set("DISPLAY")) return std::string("DISPLAY=") + std::getenv("DISPLAY");
-    return env_set("WAYLAND_DISPLAY") ? std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY")
-                                      : std::string();
 }
 
 // The first window size: the one the player left it at last time (the
@@ -92,7 +81,7 @@ void first_window_size(int* width, int* height) {
 // Full screen when the player's settings say so (the command line's choice
 // or last time's), or when the game asked for it and the player chose nothing.
 bool starts_full_screen() {
-    const bool game_asks = settings.windowed == 0 && settings.fullscreen_choice == platform::CHOICE_REMEMBERED;
+    const bool game_asks = request.windowed == 0 && request.fullscreen_choice == platform::CHOICE_REMEMBERED;
     return player_settings().fullscreen || game_asks;
 }
 
@@ -103,8 +92,8 @@ bool create_window() {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (starts_full_screen()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     // The game's texts are Shift-JIS; SDL wants the title in UTF-8.
-    char* title = SDL_iconv_string("UTF-8", "CP932", settings.caption.c_str(), settings.caption.size() + 1);
-    game_window = SDL_CreateWindow(title != nullptr ? title : settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,
+    char* title = SDL_iconv_string("UTF-8", "CP932", request.caption.c_str(), request.caption.size() + 1);
+    game_window = SDL_CreateWindow(title != nullptr ? title : request.caption.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, width, height, flags);
     SDL_free(title);
     if (game_window == nullptr) return false;
@@ -124,8 +113,8 @@ SDL_Window* window() { return game_window; }
 bool window_open() { return open; }
 
 std::uint32_t background_rgb() {
-    return (static_cast<std::uint32_t>(settings.background[0]) << 16) |
-           (static_cast<std::uint32_t>(settings.background[1]) << 8) | settings.background[2];
+    return (static_cast<std::uint32_t>(request.background[0]) << 16) |
+           (static_cast<std::uint32_t>(request.background[1]) << 8) | request.background[2];
 }
 
 }  // namespace sdl_backend
@@ -134,11 +123,11 @@ namespace platform {
 
 using namespace sdl_backend;
 
-void set_window_mode(int windowed) { settings.windowed = windowed; }
+void set_window_mode(int windowed) { request.windowed = windowed; }
 
 void set_player_choices(int fullscreen, int muted) {
-    settings.fullscreen_choice = fullscreen;
-    settings.muted_choice = muted;
+    request.fullscreen_choice = fullscreen;
+    request.muted_choice = muted;
 }
 
 // The picture is always 950 by 600, 32-bit; the refresh rate matters only
@@ -146,12 +135,12 @@ void set_player_choices(int fullscreen, int muted) {
 void set_graphics_mode(int, int, int, int) {}
 
 void set_background_colour(int red, int green, int blue) {
-    settings.background[0] = static_cast<Uint8>(SDL_clamp(red, 0, 255));
-    settings.background[1] = static_cast<Uint8>(SDL_clamp(green, 0, 255));
-    settings.background[2] = static_cast<Uint8>(SDL_clamp(blue, 0, 255));
+    request.background[0] = static_cast<Uint8>(SDL_clamp(red, 0, 255));
+    request.background[1] = static_cast<Uint8>(SDL_clamp(green, 0, 255));
+    request.background[2] = static_cast<Uint8>(SDL_clamp(blue, 0, 255));
 }
 
-void set_window_caption(const char* text) { settings.caption = text != nullptr ? text : ""; }
+void set_window_caption(const char* text) { request.caption = text != nullptr ? text : ""; }
 
 // There is one picture to draw into, the back buffer.
 void set_draw_target(int) {}
@@ -179,7 +168,7 @@ using namespace sdl_backend;
 
 int init() {
     if (game_window != nullptr) return 0;
-    if (!display_available()) return fail("no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)");
+    if (!display_available()) return fail(NO_DISPLAY);
     if (!take_instance_lock()) return fail("another copy of the game is already running");
 
     // Our own SIGINT/SIGTERM handlers; the window's surface is the plain
@@ -196,10 +185,10 @@ int init() {
         release_instance_lock();
         return fail("the display does not answer", display_name().c_str());
     }
-    handle_x11_errors();
+    handle_display_errors();
     // Read only once the display has answered: a start refused above says
     // one line, its reason, and nothing of the settings.
-    load_player_settings(settings.fullscreen_choice, settings.muted_choice);
+    load_player_settings(request.fullscreen_choice, request.muted_choice);
     // SDL starts text input with the video system: an active input method
     // would swallow the game's keys.
     SDL_StopTextInput();

@@ -1,6 +1,7 @@
-// A backend that does nothing: no window, no sound, a clock that stands
-// still, R(n) always 0. The replay fuzzer plays hostile replays through the
-// whole game on it, where only the tape's answers matter.
+// The headless backend: no window, no sound, no file of its own, a clock
+// that stands still and R(n) always 0. The verifier (shell/verify.h) plays
+// replays through the whole game on it, where only the tape's answers
+// matter; the fuzzers and the ranking's kill test run on it too.
 #include <cstdarg>
 
 #include "platform/device.h"

@@ -1,5 +1,6 @@
-// The game's answer to a broken X connection: one line on stderr and the
-// exit status EXIT_DISPLAY_LOST, in place of Xlib's own handlers, which print
+// The display on Linux: whether there is one to open the window on, and the
+// game's answer to a broken X connection: one line on stderr and the
+// exit status platform::EXIT_DISPLAY_LOST, in place of Xlib's own handlers, which print
 // several lines and end with status 1 (the status of a ranking file failure).
 //
 // An X error reaches us when another client destroys our window (BadWindow)
@@ -10,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/sdl/sdl_backend.h"
 
@@ -37,19 +40,41 @@ int on_x_error(Display* display, XErrorEvent* event) {
     char line[192];
     std::snprintf(line, sizeof line, "Varnholt: the X server reported an error (%s); the game ends\n", name);
     say(line);
-    ::_exit(sdl_backend::EXIT_DISPLAY_LOST);
+    ::_exit(platform::EXIT_DISPLAY_LOST);
 }
 
 int on_x_io_error(Display*) {
     say("Varnholt: the connection to the X server was lost; the game ends\n");
-    ::_exit(sdl_backend::EXIT_DISPLAY_LOST);
+    ::_exit(platform::EXIT_DISPLAY_LOST);
 }
 
 }  // namespace
 
 namespace sdl_backend {
 
-void handle_x11_errors() {
+const char* const NO_DISPLAY = "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+
+namespace {
+
+bool env_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+// Without any display SDL silently picks an offscreen driver and the game
+// would run in a window nobody sees; refuse instead.
+bool display_available() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("SDL_VIDEODRIVER"); }
+
+// The display the player named, for the message when it does not answer.
+std::string display_name() {
+    if (env_set("DISPLAY")) return std::string("DISPLAY=") + std::getenv("DISPLAY");
+    return env_set("WAYLAND_DISPLAY") ? std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY")
+                                      : std::string();
+}
+
+void handle_display_errors() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
     XSetErrorHandler(on_x_error);

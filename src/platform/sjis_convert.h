@@ -1,0 +1,19 @@
+// Shift-JIS (code page 932) to and from UTF-8 by the OS's own tables, one file
+// per OS: sjis_posix.cpp (the C library's iconv, "CP932") and
+// sjis_windows.cpp (the code page 932 conversions of Windows). Both use the
+// Windows mapping: 0x5C is the backslash, NEC and IBM rows included.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace sjis {
+
+enum class Direction { SJIS_TO_UTF8, UTF8_TO_SJIS };
+
+// Converts from *in, appending to `out`, until the input is used up or a
+// byte cannot be converted. 0 when all of it was converted, otherwise not 0
+// (the stop's cause). *in and *left advance past what was converted.
+int convert(Direction direction, const char** in, std::size_t* left, std::string* out);
+
+}  // namespace sjis
