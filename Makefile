@@ -4,14 +4,24 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-sanitize deps build clean package assets
+.PHONY: run test test-sanitize deps build clean package assets ranking-server
 
 run: build
 	tools/run-game.sh $(BUILD)
 
+# The world ranking on this machine: a PostgreSQL cluster in ranking-server/
+# (made on the first run), migrated, and the service on 127.0.0.1:8080 with
+# two workers. Ctrl+C stops both.
+RANKING_PACKAGES = postgresql libcpp-httplib-dev libpq-dev libssl-dev nlohmann-json3-dev
+ranking-server: build
+	tools/install-deps.sh $(RANKING_PACKAGES)
+	tools/ranking-server.sh run ranking-server --listen 127.0.0.1:8080 --workers 2
+
 # The end-to-end tests play the real game in an X server of its own, alone and
 # under a window manager; the desktop files are checked by Debian's validators.
-TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base
+# The world ranking's tests start PostgreSQL and load the board in chromium.
+TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base \
+  postgresql chromium
 
 test: build
 	tools/install-deps.sh $(TEST_PACKAGES)

@@ -50,6 +50,10 @@ TEST(CommandLine, AReplayFileIsTakenInEitherSpelling) {
     EXPECT_EQ(check.verify_file, "b.replay");
     EXPECT_EQ(check.replay_file, "");
     EXPECT_EQ(check.muted, 1);
+    const CommandLine send = read({"--submit", "c.replay"});
+    EXPECT_TRUE(send.run);
+    EXPECT_EQ(send.submit_file, "c.replay");
+    EXPECT_EQ(send.verify_file, "");
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndEndWithStatusZero) {
@@ -90,10 +94,10 @@ TEST(CommandLine, AMistakeSaysWhatAndGivesTheUsageOnStderrWithStatusTwo) {
         EXPECT_FALSE(line.run) << c.first_line;
         EXPECT_EQ(line.status, platform::EXIT_COMMAND_LINE) << c.first_line;
         EXPECT_EQ(line.to_stdout, "") << c.first_line;
-        EXPECT_EQ(line.to_stderr,
-                  std::string(c.first_line) +
-                      "\nUsage: varnholt [--fullscreen] [--windowed] [--mute] [--replay FILE] [--verify FILE] [--help] "
-                      "[--version]\n");
+        EXPECT_EQ(line.to_stderr, std::string(c.first_line) +
+                                      "\nUsage: varnholt [--fullscreen] [--windowed] [--mute] [--replay FILE] "
+                                      "[--verify FILE] [--submit FILE] [--help] "
+                                      "[--version]\n");
     }
 }
 

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Checks that every C++ file in src/, tests/, bench/ and fuzz/ is laid out
+# Checks that every C++ file in src/, tests/, bench/, fuzz/ and server/ is laid out
 # as .clang-format says; changes nothing. Lists the files that differ, with
 # the number of lines in each that would change, and fails if there is any.
 #   tools/check-format.sh [files...]     (default: every tracked C++ file)
@@ -15,7 +15,7 @@ fi
 if [ $# -gt 0 ]; then
     files=("$@")
 else
-    mapfile -t files < <(git ls-files 'src/*' 'tests/*' 'bench/*' 'fuzz/*' | grep -E '\.(cpp|h)$')
+    mapfile -t files < <(git ls-files 'src/*' 'tests/*' 'bench/*' 'fuzz/*' 'server/*' | grep -E '\.(cpp|h)$')
 fi
 if $apply; then
     clang-format --style=file -i "${files[@]}"

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Static analysis: clang-tidy with the checks in .clang-tidy over the game,
-# both backends and the fuzz targets (with --with-tests, over the tests as
+# both backends, the fuzz targets and the ranking server (server/) (with --with-tests, over the tests as
 # well: they cost about twice as much as the rest), then
 # cppcheck over all of these and the tests. Prints each finding and fails if
 # there is any.
@@ -10,9 +10,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh clang-tidy cppcheck
-folders='src|fuzz'
+folders='src|fuzz|server'
 if [ "${1:-}" = --with-tests ]; then
-    folders='src|fuzz|tests'
+    folders='src|fuzz|server|tests'
     shift
 fi
 build=${1:-build-lint}

@@ -38,6 +38,7 @@ bool tape_done() { return tape::playing() && (tape::departed() || tape::finished
 namespace door {
 
 void set_playback(Playback playback) { state.playback = playback; }
+Playback playback() { return state.playback; }
 
 }  // namespace door
 

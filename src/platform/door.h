@@ -9,6 +9,8 @@ namespace door {
 enum class Playback { LIVE, WATCH, VERIFY };
 
 void set_playback(Playback playback);
+// The SDL backend asks it: only a game played live sends to the world ranking.
+Playback playback();
 
 // Watching (defined in watch.cpp): the mark shown in a corner, "REPLAY" and
 // the run's date; and true once the watcher pressed Esc or closed the window.

@@ -365,4 +365,30 @@ struct ReplayOutcome {
 };
 ReplayOutcome replay_outcome();
 
+// ----------------------------------------------------------- world ranking
+// The world ranking's server plays every replay sent to it and puts the
+// scores that hold on one board for the whole world. Nothing is sent unless
+// the player's settings name a server ([world] server = URL). With one set,
+// every replay saved of a run that scored also goes there in the background,
+// off the frame and off the tape; the game never waits for it.
+
+// What the server said of one replay: accepted (with its place), refused
+// (with the server's reason), or no verdict.
+constexpr int WORLD_ACCEPTED = 0;
+constexpr int WORLD_REFUSED = 1;
+constexpr int WORLD_NOT_READ = 2;    // the file cannot be read (nothing sent)
+constexpr int WORLD_NO_VERDICT = 3;  // no server set, none that answers, or no verdict in time
+struct WorldVerdict {
+    int outcome = WORLD_NO_VERDICT;
+    long rank = 0;       // accepted: the run's place on the board of every player's best run
+    long of = 0;         // accepted: how many players that board has
+    std::string reason;  // refused: the server's words; otherwise why there is no verdict
+};
+
+// Sends the replay file at `path` to the server the settings name, as the
+// player (whose key is made at the first submission), and waits for the
+// verdict up to two minutes. Untaped; prints nothing but what reading the
+// settings file may say.
+WorldVerdict submit_replay(const char* path);
+
 }  // namespace platform

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* REPLAY_FOLDER = "replays";
 // A replay file longer than this is refused unread.
 constexpr std::size_t REPLAY_MAX_FILE_BYTES = REPLAY_MAX_PACKED_BYTES + 0x20000;
 
@@ -37,7 +36,7 @@ void begin_run_tape(const std::string& start_state, const std::string& ranking, 
     run.replay.date = static_cast<std::int64_t>(std::time(nullptr));
     run.replay.start_state = start_state;
     run.replay.ranking = ranking;
-    run.folder = files::folder_of(files::folder_of(ranking_path)) + "/" + REPLAY_FOLDER;
+    run.folder = replay_folder_of(ranking_path);
     tape::start_recording();
 }
 

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/world.h"
 
 namespace {
 
+constexpr const char* REPLAY_FOLDER = "replays";
 constexpr const char* REPLAY_EXTENSION = ".replay";
 
 bool is_replay_name(const std::string& name) {
@@ -56,14 +58,21 @@ void keep_replays(const std::string& folder, const int* kept_scores, int kept_co
     }
 }
 
+std::string replay_folder_of(const std::string& ranking_path) {
+    return files::folder_of(files::folder_of(ranking_path)) + "/" + REPLAY_FOLDER;
+}
+
 std::string replay_file_name(std::int64_t date, int score) {
     return local_time(date, "%Y%m%d-%H%M%S") + "-" + std::to_string(score) + REPLAY_EXTENSION;
 }
 
 void save_replay(const Replay& replay, const std::string& folder) {
     const std::string bytes = encode_replay(replay);
-    const std::string path = folder + "/" + replay_file_name(replay.date, replay.score);
+    const std::string name = replay_file_name(replay.date, replay.score);
+    const std::string path = folder + "/" + name;
     if (bytes.empty() || !files::make_folder(folder) ||
         files::replace_whole(path.c_str(), bytes.data(), bytes.size()) != 0)
         std::fprintf(stderr, "Varnholt: the replay could not be written to %s\n", path.c_str());
+    // With a world ranking server set, a run that scored goes there too.
+    if (!bytes.empty()) world::send_saved_replay(name, bytes, replay.score);
 }

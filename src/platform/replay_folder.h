@@ -13,6 +13,10 @@ constexpr int KEPT_NEWEST = 100;  // replays kept whatever their score
 // cannot be shown.
 std::string local_time(std::int64_t seconds, const char* format);
 
+// The replays folder: "replays" beside the folder that holds the ranking
+// file at `ranking_path`.
+std::string replay_folder_of(const std::string& ranking_path);
+
 // "<YYYYmmdd>-<HHMMSS>-<score>.replay", the date in local time: the names
 // sort by the time the runs began.
 std::string replay_file_name(std::int64_t date, int score);

@@ -20,7 +20,7 @@ namespace settings {
 
 namespace {
 
-enum class Kind { FLAG, NUMBER };
+enum class Kind { FLAG, NUMBER, TEXT };
 
 // Every key the game knows, in the order a fresh file lists them.
 struct Key {
@@ -31,6 +31,7 @@ struct Key {
     int highest;
     bool Values::*flag;
     int Values::*number;
+    std::string Values::*text = nullptr;
 };
 constexpr Key KEYS[] = {
     {"window", "fullscreen", Kind::FLAG, 0, 1, &Values::fullscreen, nullptr},
@@ -38,6 +39,7 @@ constexpr Key KEYS[] = {
     {"window", "height", Kind::NUMBER, MIN_WINDOW_HEIGHT, MAX_WINDOW_SIDE, nullptr, &Values::window_height},
     {"sound", "mute", Kind::FLAG, 0, 1, &Values::muted, nullptr},
     {"sound", "volume", Kind::NUMBER, 0, VOLUME_STEPS, nullptr, &Values::volume},
+    {"world", "server", Kind::TEXT, 0, 0, nullptr, nullptr, &Values::world_server},
 };
 constexpr const char* FRESH_FILE_HEADER =
     "# Varnholt's settings: rewritten by the game, safe to edit while it is closed.";
@@ -182,6 +184,10 @@ bool parse_number(const std::string& value, long* number) {
 // One key's value into `values`; false with the reason in `why` when the
 // value is nonsense or was out of range (then clamped).
 bool apply_value(const Key& key, const std::string& value, Values* values, std::string* why) {
+    if (key.kind == Kind::TEXT) {
+        values->*key.text = value;  // its owner judges it (a bad address sends nothing)
+        return true;
+    }
     if (key.kind == Kind::FLAG) {
         if (parse_flag(value, &(values->*key.flag))) return true;
         *why = std::string("'") + key.name + "' is not 0 or 1";
@@ -200,12 +206,14 @@ bool apply_value(const Key& key, const std::string& value, Values* values, std::
 }
 
 std::string value_text(const Key& key, const Values& values) {
+    if (key.kind == Kind::TEXT) return values.*key.text;
     if (key.kind == Kind::FLAG) return values.*key.flag ? "1" : "0";
     return std::to_string(values.*key.number);
 }
 
 std::string key_line(const Key& key, const Values& values, const std::string& comment = std::string()) {
-    return std::string(key.name) + " = " + value_text(key, values) + comment;
+    const std::string value = value_text(key, values);
+    return std::string(key.name) + (value.empty() ? " =" : " = " + value) + comment;
 }
 
 void note_problem(File* file, int line_number, const std::string& why) {
@@ -284,25 +292,32 @@ std::string format(const File& file, const Values& values) {
         if (current >= 0 && line.type != Line::BLANK_OR_COMMENT) section_end[current] = out.size();
     }
     bool appended = false;  // something now stands behind the file's last line
+    // A text left empty needs no line: the file names a server only where
+    // the player wrote one.
+    for (std::size_t k = 0; k < std::size(KEYS); ++k)
+        if (KEYS[k].kind == Kind::TEXT && (values.*KEYS[k].text).empty()) written[k] = true;
     // The keys still missing: into their section where it exists (the last
     // section first, so earlier positions stay put), else a new section.
-    for (std::size_t s = sections.size(); s-- > 0;) {
-        if (!section_seen[s]) continue;
+    auto missing_keys = [&](std::size_t s) {
         std::vector<std::string> missing;
         for (std::size_t k = 0; k < std::size(KEYS); ++k) {
             if (!written[k] && sections[s] == KEYS[k].section) missing.push_back(key_line(KEYS[k], values));
         }
+        return missing;
+    };
+    for (std::size_t s = sections.size(); s-- > 0;) {
+        if (!section_seen[s]) continue;
+        const std::vector<std::string> missing = missing_keys(s);
         appended = appended || (section_end[s] == out.size() && !missing.empty());
         out.insert(out.begin() + static_cast<std::ptrdiff_t>(section_end[s]), missing.begin(), missing.end());
     }
     for (std::size_t s = 0; s < sections.size(); ++s) {
-        if (section_seen[s]) continue;
+        const std::vector<std::string> missing = missing_keys(s);
+        if (section_seen[s] || missing.empty()) continue;
         appended = true;
         if (!out.empty() && !trimmed(out.back()).empty() && out.size() > 1) out.push_back("");
         out.push_back("[" + sections[s] + "]");
-        for (const Key& key : KEYS) {
-            if (sections[s] == key.section) out.push_back(key_line(key, values));
-        }
+        out.insert(out.end(), missing.begin(), missing.end());
     }
     std::string text;
     for (const std::string& line : out) text += line + "\n";

@@ -9,7 +9,12 @@
 //     [sound]
 //     mute = 0
 //     volume = 10   ; a comment may follow a value
+//     [world]
+//     server = http://ranking.example.org:8080
 //
+// [world] server names the world ranking's server (an http:// or https://
+// address, see world.h). Empty or absent, as it is by default, nothing ever
+// leaves the machine, and a rewrite adds no line for it.
 // None of this touches a rule of the game. No file yet is a new player's
 // normal state: the defaults, and nothing said. An unreadable, half-written
 // or nonsense file gives the defaults (for what it could not read) and one
@@ -45,6 +50,7 @@ struct Values {
     int window_height = 600;
     bool muted = false;
     int volume = VOLUME_STEPS;  // 0 (silent) .. VOLUME_STEPS (every sound at its own level)
+    std::string world_server;   // the world ranking's address as written; "" sends nothing
 };
 
 // A settings file as read: the values (defaults where it had none or

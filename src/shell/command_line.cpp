@@ -41,6 +41,8 @@ constexpr Option OPTIONS[] = {
      "watch a recorded run (Space pauses, F or Right plays at 4x, Esc leaves)"},
     {"--verify", "FILE", [](Reading& r, const char* file) { r.line.verify_file = file; },
      "play a recorded run with no window and say whether it still holds"},
+    {"--submit", "FILE", [](Reading& r, const char* file) { r.line.submit_file = file; },
+     "send a recorded run to the world ranking's server and wait for its verdict"},
     {"--help", nullptr, [](Reading& r, const char*) { r.ending = Ending::HELP; }, "show this help and exit"},
     {"--version", nullptr, [](Reading& r, const char*) { r.ending = Ending::VERSION; }, "show the version and exit"},
 };
@@ -104,7 +106,10 @@ std::string help_text() {
         "- and + (also on the keypad) the volume down and up in ten steps.\n"
         "Full screen, the window's size, mute and volume are remembered in\n"
         "$XDG_CONFIG_HOME/varnholt/settings.ini (by default ~/.config/varnholt/).\n\n"
-        "Replays of every run are kept in replays/ beside the ranking.\n";
+        "Replays of every run are kept in replays/ beside the ranking.\n"
+        "With [world] server = URL in the settings, replays of runs that scored\n"
+        "are also sent to that world ranking (what cannot be sent waits in\n"
+        "replays/outbox/); with none set, nothing leaves the machine.\n";
     text += exit_status_help();
     return text;
 }

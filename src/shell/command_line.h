@@ -24,6 +24,8 @@ struct CommandLine {
     // for a game played live.
     std::string replay_file;
     std::string verify_file;
+    // A replay to send to the world ranking's server: empty for none.
+    std::string submit_file;
     CommandLine();
 };
 

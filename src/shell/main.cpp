@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     if (!line.run) return line.status;
     platform::set_player_choices(line.fullscreen, line.muted);
     if (!line.verify_file.empty()) return verify_replay(line.verify_file.c_str());
+    if (!line.submit_file.empty()) return submit_replay_file(line.submit_file.c_str());
     if (!line.replay_file.empty()) return watch_replay(line.replay_file.c_str());
     return run_game();
 }

@@ -57,3 +57,15 @@ int verify_replay(const char* path) {
     std::printf("%s: %s\n", path, verdict.line().c_str());
     return verdict.exit_status();
 }
+
+int submit_replay_file(const char* path) {
+    const platform::WorldVerdict verdict = platform::submit_replay(path);
+    switch (verdict.outcome) {
+    case platform::WORLD_ACCEPTED: std::printf("accepted: world rank %ld of %ld\n", verdict.rank, verdict.of); return 0;
+    case platform::WORLD_REFUSED: std::printf("refused: %s\n", verdict.reason.c_str()); return SUBMIT_REFUSED;
+    case platform::WORLD_NOT_READ:
+        std::fprintf(stderr, "Varnholt: %s\n", verdict.reason.c_str());
+        return SUBMIT_NOT_READ;
+    default: std::fprintf(stderr, "Varnholt: %s\n", verdict.reason.c_str()); return SUBMIT_NO_VERDICT;
+    }
+}

@@ -26,3 +26,13 @@ int verify_replay(const char* path);
 // window could not be opened; 2 when the start state is not one the game
 // makes (`damaged` then says so).
 int play_opened_replay(const std::string& start, platform::ReplayOutcome* outcome, std::string* damaged);
+
+// --submit: sends the replay at `path` to the world ranking's server named
+// in the settings and prints its verdict on stdout: "accepted: world rank R
+// of N" (status 0) or "refused: <reason>" (status 4). A file that cannot be
+// read ends with status 2, no verdict (no server set, none that answers, no
+// verdict in time) with status 5; each says one line on stderr.
+constexpr int SUBMIT_NOT_READ = 2;
+constexpr int SUBMIT_REFUSED = 4;
+constexpr int SUBMIT_NO_VERDICT = 5;
+int submit_replay_file(const char* path);

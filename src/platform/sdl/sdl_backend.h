@@ -39,6 +39,8 @@ std::uint32_t background_rgb();
 // ends.
 bool take_instance_lock();
 void release_instance_lock();
+// The instance file set by platform::set_instance_file (the ranking).
+const std::string& instance_file_path();
 // SIGINT and SIGTERM ask the game to quit, as a closed window does.
 void install_quit_signals();
 void restore_quit_signals();
@@ -144,6 +146,15 @@ void start_decoded_sounds();
 // same (a muted loop keeps its place) and is_sound_playing() answers as
 // before: no cue of the game sees the difference.
 void set_sound_output(bool muted, int volume);
+
+// ------------------------------------- world ranking (sdl_world.cpp)
+// Starts sending saved replays to the world ranking's server when the
+// settings name one and the game is played live (not a replay watched):
+// init() calls it once the window is open. The outbox is the folder
+// "outbox" among the replays beside the instance file.
+void start_world_sending();
+// Puts what is queued in the outbox and stops the sender: end() calls it.
+void stop_world_sending();
 
 // ------------------------------ the player's settings (sdl_settings.cpp)
 // Reads the settings file and puts the command line's choices (1, 0 or

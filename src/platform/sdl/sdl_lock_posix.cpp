@@ -112,6 +112,8 @@ void restore_quit_signals() {
 
 bool quit_signalled() { return quit_signal != 0; }
 
+const std::string& instance_file_path() { return instance_file; }
+
 }  // namespace sdl_backend
 
 namespace platform {

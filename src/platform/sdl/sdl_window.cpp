@@ -216,6 +216,7 @@ int init() {
     cursor_shown = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
     start_frame_clock();
     open = true;
+    start_world_sending();
     return 0;
 }
 
@@ -223,6 +224,7 @@ void end() {
     if (game_window == nullptr) return;
     open = false;
     save_player_settings(true);
+    stop_world_sending();
     shutdown_text();
     release_pictures();
     close_sound();

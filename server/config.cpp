@@ -1,0 +1,165 @@
+// Command line and config file: the same keys in both (`--key value` and
+// `key = value`), so the help lists each once.
+#include "config.h"
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+
+namespace {
+
+// How to set one key from its text; false when the text is no fit.
+using Setter = std::function<bool(RankingConfig&, const std::string&)>;
+
+bool to_int(const std::string& text, int low, int high, int* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || value < low || value > high) return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+Setter number(int RankingConfig::*field, int low, int high) {
+    return [field, low, high](RankingConfig& config, const std::string& text) {
+        return to_int(text, low, high, &(config.*field));
+    };
+}
+
+Setter words(std::string RankingConfig::*field) {
+    return [field](RankingConfig& config, const std::string& text) {
+        config.*field = text;
+        return !text.empty();
+    };
+}
+
+const std::map<std::string, Setter>& keys() {
+    static const std::map<std::string, Setter> table = {
+        {"database", words(&RankingConfig::database)},
+        {"listen", words(&RankingConfig::listen)},
+        {"workers", number(&RankingConfig::workers, 0, 256)},
+        {"http-threads", number(&RankingConfig::http_threads, 1, 1024)},
+        {"db-connections", number(&RankingConfig::db_connections, 1, 256)},
+        {"key-per-minute", number(&RankingConfig::key_per_minute, 1, INT_MAX / 2)},
+        {"key-burst", number(&RankingConfig::key_burst, 1, INT_MAX / 2)},
+        {"address-per-minute", number(&RankingConfig::address_per_minute, 1, INT_MAX / 2)},
+        {"address-burst", number(&RankingConfig::address_burst, 1, INT_MAX / 2)},
+        {"lease-seconds", number(&RankingConfig::lease_seconds, 1, 86400)},
+        {"verify-cpu-ms", number(&RankingConfig::verify_cpu_ms, 1, 3600000)},
+    };
+    return table;
+}
+
+std::string set_key(RankingConfig* config, const std::string& key, const std::string& value, const std::string& where) {
+    const auto found = keys().find(key);
+    if (found == keys().end()) return where + "unknown setting '" + key + "'";
+    if (!found->second(*config, value)) return where + "bad value '" + value + "' for " + key;
+    return "";
+}
+
+std::string trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    const std::size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+std::string read_file(const std::string& path, RankingConfig* config) {
+    std::ifstream in(path);
+    if (!in) return "cannot read the config file " + path;
+    std::string line;
+    int line_number = 0;
+    while (std::getline(in, line)) {
+        ++line_number;
+        const std::string content = trim(line.substr(0, line.find('#')));
+        if (content.empty()) continue;
+        const std::size_t equals = content.find('=');
+        const std::string where = path + ":" + std::to_string(line_number) + ": ";
+        if (equals == std::string::npos) return where + "expected key = value";
+        // Keys may be written with _ or -.
+        std::string key = trim(content.substr(0, equals));
+        for (char& c : key)
+            if (c == '_') c = '-';
+        std::string error = set_key(config, key, trim(content.substr(equals + 1)), where);
+        if (!error.empty()) return error;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string read_config(int argc, char** argv, RankingConfig* config) {
+    // The config file first, wherever --config stands, so the command line wins.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--config") {
+            std::string error = read_file(argv[i + 1], config);
+            if (!error.empty()) return error;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            config->help = true;
+        } else if (arg.compare(0, 2, "--") == 0) {
+            std::string key = arg.substr(2);
+            std::string value;
+            const std::size_t equals = key.find('=');
+            if (equals != std::string::npos) {
+                value = key.substr(equals + 1);
+                key.resize(equals);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                return "missing value for --" + key;
+            }
+            if (key == "config") continue;
+            std::string error = set_key(config, key, value, "");
+            if (!error.empty()) return error;
+        } else if (config->command.empty() && (arg == "migrate" || arg == "serve" || arg == "worker")) {
+            config->command = arg;
+        } else {
+            return "unknown argument '" + arg + "'";
+        }
+    }
+    if (config->command.empty() && !config->help) return "no command: migrate, serve or worker";
+    return "";
+}
+
+const char* config_help() {
+    return R"(Usage: varnholt-ranking COMMAND [options]
+
+The Varnholt world ranking: takes replays over HTTP, plays each with the
+game's own rules in worker processes, and shows the board.
+
+Commands:
+  migrate   create or update the database's tables, then end
+  serve     the HTTP service, and --workers worker processes beside it
+  worker    one worker process (any number, on any machine that reaches
+            the database)
+
+Options (each also a "key = value" line of the config file):
+  --config FILE               read settings from FILE first
+  --database URL              PostgreSQL connection string or URL
+                              (default: dbname=varnholt_ranking)
+  --listen ADDRESS:PORT       where the HTTP service listens (127.0.0.1:8080)
+  --workers N                 workers `serve` starts beside itself (2)
+  --http-threads N            requests served at once (32)
+  --db-connections N          the service's connections to the database (8)
+  --key-per-minute N          submissions per player key a minute (12),
+  --key-burst N                 after a first burst of (30)
+  --address-per-minute N      submissions per address a minute (120),
+  --address-burst N             after a first burst of (240)
+  --lease-seconds N           a claimed run goes back to the queue when its
+                              worker has not answered in N seconds (60)
+  --verify-cpu-ms N           CPU time one verification may take (10000);
+                              past it the worker process is ended and
+                              restarted, and the run is tried again (three
+                              tries, then refused)
+  --help                      this text
+
+Exit status: 0 done (or stopped by SIGINT or SIGTERM), 1 the database or the
+address could not be used, 2 a wrong command line or config file.
+)";
+}

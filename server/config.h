@@ -1,0 +1,30 @@
+// The ranking service's settings: defaults, then a config file, then the
+// command line, each overriding the one before.
+#pragma once
+
+#include <string>
+
+struct RankingConfig {
+    std::string command;                               // "migrate", "serve" or "worker"
+    std::string database = "dbname=varnholt_ranking";  // a libpq connection string or URL
+    std::string listen = "127.0.0.1:8080";             // address:port of the HTTP service
+    int workers = 2;                                   // worker processes `serve` starts beside itself
+    int http_threads = 32;                             // requests served at once
+    int db_connections = 8;                            // connections the HTTP service keeps to the database
+    // Submissions allowed per player key and per address: a bucket of
+    // `burst` that fills at `per_minute`.
+    int key_per_minute = 12;
+    int key_burst = 30;
+    int address_per_minute = 120;
+    int address_burst = 240;
+    int lease_seconds = 60;     // a claimed run goes back to the queue after this
+    int verify_cpu_ms = 10000;  // CPU time one verification may take before its worker is ended
+    bool help = false;
+};
+
+// Reads the command line (and the config file it names with --config).
+// Returns "" or one line saying what was wrong.
+std::string read_config(int argc, char** argv, RankingConfig* config);
+
+// The text of --help.
+const char* config_help();

@@ -1,0 +1,123 @@
+// HTML of the board and the players' pages (see pages.h).
+#include "pages.h"
+
+#include <ctime>
+
+#include "platform/sjis.h"
+
+namespace pages {
+
+namespace {
+
+// The board as the game draws it: white around a near-black band, white
+// text; "Varnholt" in the title's green, notes in its blue.
+const char* const STYLE = R"css(
+html { background: #ffffff; }
+body { margin: 0; color: #ffffff; font-family: "HG明朝E", "IPAexMincho", "IPAMincho", "IPA明朝", serif;
+       font-weight: bold; }
+header { padding: 12px 24px; color: #84d600; background: #ffffff;
+         font-family: "ＭＳ ゴシック", "MS Gothic", "IPAGothic", "IPAゴシック", monospace; }
+header h1 { margin: 0; font-size: 40px; }
+header h1 a { color: #84d600; text-decoration: none; }
+header p { margin: 0; color: #0082ff; font-size: 18px; }
+main { background: #050505; padding: 24px 24px 40px; min-height: 420px;
+       box-shadow: 0 -24px 24px -12px rgba(0,0,0,0.35), 0 24px 24px -12px rgba(0,0,0,0.35); }
+h2 { margin: 0 0 16px; font-size: 44px; text-align: center; letter-spacing: 4px; }
+table { margin: 0 auto; border-collapse: collapse; font-size: 26px; }
+th { font-size: 16px; color: #0082ff; padding: 4px 14px; font-weight: normal; }
+td { padding: 4px 14px; white-space: nowrap; }
+td.place, td.score, td.stages { text-align: right; }
+td.date, td.replay { font-size: 16px; font-family: "ＭＳ ゴシック", "MS Gothic", "IPAGothic", monospace; }
+a { color: #ffffff; }
+td.replay a { color: #84d600; }
+p.note { text-align: center; color: #0082ff; font-size: 16px;
+         font-family: "ＭＳ ゴシック", "MS Gothic", "IPAGothic", monospace; }
+footer { padding: 8px 24px; color: #0082ff; font-size: 14px; font-family: monospace; }
+)css";
+
+std::string page(const std::string& title, const std::string& content) {
+    return "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+           escape(title) + "</title>\n<style>" + STYLE +
+           "</style>\n</head>\n<body>\n<header><h1><a href=\"/\">Varnholt</a></h1>"
+           "<p>ワールドランキング: 再生して確かめたスコアだけが載ります</p></header>\n<main>\n" +
+           content + "</main>\n<footer>varnholt-ranking</footer>\n</body>\n</html>\n";
+}
+
+std::string run_rows(const std::vector<runs::BoardRow>& rows, bool link_players) {
+    std::string html =
+        "<table id=\"board\">\n<thead><tr><th>順位</th><th>名前</th><th>スコア</th><th>ステージ</th>"
+        "<th>日付</th><th>リプレイ</th></tr></thead>\n<tbody>\n";
+    for (const runs::BoardRow& row : rows) {
+        const std::string name = escape(shown_name(row.name));
+        html += "<tr><td class=\"place\">" + std::to_string(row.place) + "位</td><td class=\"name\">";
+        html += link_players ? "<a href=\"/players/" + escape(row.player) + "\">" + name + "</a>" : name;
+        html += "</td><td class=\"score\">" + std::to_string(row.score) + "点</td><td class=\"stages\">" +
+                std::to_string(row.stages) + "</td><td class=\"date\">" + date(row.played_at) +
+                "</td><td class=\"replay\"><a href=\"/replays/" + escape(row.run) + ".replay\" download>" +
+                "ダウンロード</a></td></tr>\n";
+    }
+    return html + "</tbody>\n</table>\n";
+}
+
+}  // namespace
+
+std::string escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string shown_name(const std::string& sjis_name) {
+    if (sjis_name.empty()) return "ななしさん";
+    return sjis::to_utf8_for_display(sjis_name.data(), sjis_name.size());
+}
+
+std::string date(std::int64_t seconds) {
+    const auto when = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    char text[32] = "";
+    if (gmtime_r(&when, &parts) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d", &parts) == 0) return "";
+    return text;
+}
+
+std::string board_page(const runs::Board& board) {
+    std::string content = "<h2>ランキング</h2>\n";
+    if (board.rows.empty()) {
+        content += "<p class=\"note\">まだ誰も載っていません</p>\n";
+    } else {
+        content += run_rows(board.rows, true);
+        content += "<p class=\"note\">" + std::to_string(board.total) + "人のプレイヤー</p>\n";
+    }
+    return page("Varnholt ワールドランキング", content);
+}
+
+std::string player_page(const std::vector<runs::PlayerView>& players) {
+    std::string content;
+    std::string title = "Varnholt";
+    for (const runs::PlayerView& player : players) {
+        const std::string name = escape(shown_name(player.name));
+        title = shown_name(player.name) + " - Varnholt";
+        content += "<h2>" + name + "</h2>\n<p class=\"note\">プレイヤー " + escape(player.tag);
+        content += player.place > 0 ? ": 世界" + std::to_string(player.place) + "位" : ": まだ認められた記録なし";
+        content += "</p>\n";
+        if (!player.runs.empty()) content += run_rows(player.runs, false);
+    }
+    return page(title, content);
+}
+
+std::string not_found_page() {
+    return page("Varnholt", "<h2>見つかりません</h2>\n<p class=\"note\"><a href=\"/\">ランキングへ</a></p>\n");
+}
+
+}  // namespace pages

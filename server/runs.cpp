@@ -1,0 +1,222 @@
+// The ranking's SQL (see runs.h). Ids travel as bytea parameters.
+#include "runs.h"
+
+#include "digest.h"
+
+namespace runs {
+
+namespace {
+
+long long player_id(db::Connection& connection, const std::string& key_hash) {
+    const std::string tag = digest::to_hex(key_hash.substr(0, 4));
+    db::Result found = connection.exec("SELECT id FROM players WHERE key_hash = $1", {db::bytes(key_hash)});
+    if (found.rows() == 0) {
+        // A player submitting twice at once for the first time: one insert
+        // waits for the other and does nothing, and the second look finds it.
+        found = connection.exec(
+            "INSERT INTO players (key_hash, tag) VALUES ($1, $2) ON CONFLICT (key_hash) DO NOTHING RETURNING id",
+            {db::bytes(key_hash), db::text(tag)});
+        if (found.rows() == 0)
+            found = connection.exec("SELECT id FROM players WHERE key_hash = $1", {db::bytes(key_hash)});
+    }
+    return found.get_number(0, 0);
+}
+
+// The bytea text form PostgreSQL returns ("\x0a1b...") as raw bytes.
+std::string bytea(const db::Result& result, int row, int column) {
+    std::string raw;
+    const std::string text = result.get(row, column);
+    if (text.size() >= 2 && text[0] == '\\' && text[1] == 'x') digest::from_hex(text.substr(2), &raw);
+    return raw;
+}
+
+}  // namespace
+
+Submitted submit(db::Connection& connection, const std::string& key_hash, const std::string& replay,
+                 const std::string& address, const std::string& game_version, const std::string& refused_reason) {
+    const std::string id = digest::sha256(replay);
+    Submitted submitted{digest::to_hex(id), ""};
+    // Two statements, each committed on its own: the player (kept even when
+    // the run turns out to be known already), then the run, which wakes the
+    // workers when it is new and pending.
+    const long long player = player_id(connection, key_hash);
+    const bool refused = !refused_reason.empty();
+    const db::Result inserted = connection.exec(
+        "WITH run AS ("
+        "  INSERT INTO runs (id, player, replay, address, game_version, status, reason, verified_at) "
+        "  VALUES ($1, $2, $3, $4, $5, $6, $7, CASE WHEN $6 = 'refused' THEN now() END) "
+        "  ON CONFLICT (id) DO NOTHING RETURNING status) "
+        "SELECT status, CASE WHEN status = 'pending' THEN pg_notify('varnholt_runs', '') END FROM run",
+        {db::bytes(id), db::number(player), db::bytes(replay), db::text(address), db::text(game_version),
+         db::text(refused ? "refused" : "pending"), db::text(refused_reason)});
+    // The same bytes again (now or long ago): only the status is read.
+    submitted.status = inserted.rows() > 0
+                           ? inserted.get(0, 0)
+                           : connection.exec("SELECT status FROM runs WHERE id = $1", {db::bytes(id)}).get(0, 0);
+    return submitted;
+}
+
+bool claim(db::Connection& connection, const std::string& worker, int lease_seconds, Claim* claim) {
+    // SKIP LOCKED: workers claiming at once each take a different run.
+    const db::Result taken = connection.exec(
+        "WITH next AS ("
+        "  SELECT id FROM runs WHERE status = 'pending' AND tries < $3"
+        "    AND (lease_until IS NULL OR lease_until < now())"
+        "  ORDER BY submitted_at LIMIT 1 FOR UPDATE SKIP LOCKED) "
+        "UPDATE runs SET tries = runs.tries + 1, worker = $1, lease_until = now() + make_interval(secs => $2) "
+        "FROM next WHERE runs.id = next.id RETURNING runs.id, runs.tries, runs.replay",
+        {db::text(worker), db::number(lease_seconds), db::number(MAX_TRIES)});
+    if (taken.rows() == 0) return false;
+    claim->id = bytea(taken, 0, 0);
+    claim->tries = static_cast<int>(taken.get_number(0, 1));
+    claim->replay = bytea(taken, 0, 2);
+    return true;
+}
+
+int refuse_exhausted(db::Connection& connection) {
+    const db::Result refused = connection.exec(
+        "UPDATE runs SET status = 'refused', verified_at = now(), lease_until = NULL, "
+        "  reason = 'the replay ended the verifying worker ' || tries || ' times (crashed or out of time)' "
+        "WHERE status = 'pending' AND tries >= $1 AND (lease_until IS NULL OR lease_until < now()) RETURNING 1",
+        {db::number(MAX_TRIES)});
+    return refused.rows();
+}
+
+bool record_verdict(db::Connection& connection, const Claim& claim, const std::string& worker, const Outcome& outcome) {
+    db::Transaction transaction(connection);
+    const db::Result stored = transaction.exec(
+        "UPDATE runs SET status = $4, reason = $5, score = $6, stages = $7, frames = $8, name = $9, "
+        "  played_at = $10, verified_at = now(), lease_until = NULL, "
+        "  accepted_order = CASE WHEN $4 = 'accepted' THEN nextval('accepted_order') END "
+        "WHERE id = $1 AND status = 'pending' AND worker = $2 AND tries = $3 "
+        "RETURNING player, accepted_order",
+        {db::bytes(claim.id), db::text(worker), db::number(claim.tries),
+         db::text(outcome.accepted ? "accepted" : "refused"), db::text(outcome.reason), db::number(outcome.score),
+         db::number(outcome.stages), db::number(outcome.frames), db::bytes(outcome.name),
+         db::number(outcome.played_at)});
+    if (stored.rows() == 0) return false;
+    if (outcome.accepted) {
+        const long long player = stored.get_number(0, 0);
+        const long long order = stored.get_number(0, 1);
+        // The player's row on the board moves only for a higher score: a tie
+        // stays with the run accepted first.
+        transaction.exec(
+            "INSERT INTO board (player, run, score, accepted_order) VALUES ($1, $2, $3, $4) "
+            "ON CONFLICT (player) DO UPDATE SET run = EXCLUDED.run, score = EXCLUDED.score, "
+            "  accepted_order = EXCLUDED.accepted_order WHERE EXCLUDED.score > board.score",
+            {db::number(player), db::bytes(claim.id), db::number(outcome.score), db::number(order)});
+        if (!outcome.name.empty()) {
+            transaction.exec(
+                "UPDATE players SET latest_name = $2, latest_name_order = $3 "
+                "WHERE id = $1 AND (latest_name_order IS NULL OR latest_name_order < $3)",
+                {db::number(player), db::bytes(outcome.name), db::number(order)});
+        }
+    }
+    transaction.commit();
+    return true;
+}
+
+void release(db::Connection& connection, const std::string& worker) {
+    connection.exec("UPDATE runs SET lease_until = now() WHERE status = 'pending' AND worker = $1", {db::text(worker)});
+}
+
+bool find_run(db::Connection& connection, const std::string& id, RunView* run) {
+    std::string raw;
+    if (!digest::from_hex(id, &raw) || raw.size() != 32) return false;
+    const db::Result found = connection.exec(
+        "SELECT r.status, r.reason, r.score, r.stages, r.frames, COALESCE(NULLIF(r.name, ''::bytea), p.latest_name), "
+        "  p.tag, r.played_at, r.player, r.accepted_order "
+        "FROM runs r JOIN players p ON p.id = r.player WHERE r.id = $1",
+        {db::bytes(raw)});
+    if (found.rows() == 0) return false;
+    run->id = id;
+    run->status = found.get(0, 0);
+    run->reason = found.get(0, 1);
+    run->score = static_cast<int>(found.get_number(0, 2));
+    run->stages = static_cast<int>(found.get_number(0, 3));
+    run->frames = static_cast<int>(found.get_number(0, 4));
+    run->name = bytea(found, 0, 5);
+    run->player = found.get(0, 6);
+    run->played_at = found.get_number(0, 7);
+    if (run->status == "accepted") {
+        // The place this score holds among the other players' best runs.
+        const db::Result rank = connection.exec(
+            "SELECT 1 + (SELECT count(*) FROM board WHERE player <> $1 AND "
+            "  (score > $2 OR (score = $2 AND accepted_order < $3))), (SELECT count(*) FROM board)",
+            {db::text(found.get(0, 8)), db::number(run->score), db::text(found.get(0, 9))});
+        run->rank = rank.get_number(0, 0);
+        run->of = rank.get_number(0, 1);
+    }
+    return true;
+}
+
+bool find_replay(db::Connection& connection, const std::string& id, std::string* replay) {
+    std::string raw;
+    if (!digest::from_hex(id, &raw) || raw.size() != 32) return false;
+    const db::Result found = connection.exec("SELECT replay FROM runs WHERE id = $1", {db::bytes(raw)}, true);
+    if (found.rows() == 0) return false;
+    *replay = found.get(0, 0);
+    return true;
+}
+
+Board board(db::Connection& connection, int limit, long long offset) {
+    Board board;
+    const db::Result rows = connection.exec(
+        "SELECT COALESCE(NULLIF(r.name, ''::bytea), p.latest_name), b.score, r.stages, r.played_at, r.id, p.tag "
+        "FROM board b JOIN runs r ON r.id = b.run JOIN players p ON p.id = b.player "
+        "ORDER BY b.score DESC, b.accepted_order LIMIT $1 OFFSET $2",
+        {db::number(limit), db::number(offset)});
+    for (int i = 0; i < rows.rows(); ++i) {
+        BoardRow row;
+        row.place = offset + i + 1;
+        row.name = bytea(rows, i, 0);
+        row.score = static_cast<int>(rows.get_number(i, 1));
+        row.stages = static_cast<int>(rows.get_number(i, 2));
+        row.played_at = rows.get_number(i, 3);
+        row.run = digest::to_hex(bytea(rows, i, 4));
+        row.player = rows.get(i, 5);
+        board.rows.push_back(row);
+    }
+    board.total = connection.exec("SELECT count(*) FROM board").get_number(0, 0);
+    return board;
+}
+
+std::vector<PlayerView> find_players(db::Connection& connection, const std::string& tag, int limit) {
+    std::vector<PlayerView> players;
+    const db::Result found = connection.exec(
+        "SELECT p.id, p.latest_name, b.score, b.accepted_order FROM players p "
+        "LEFT JOIN board b ON b.player = p.id WHERE p.tag = $1 ORDER BY p.id",
+        {db::text(tag)});
+    for (int i = 0; i < found.rows(); ++i) {
+        PlayerView player;
+        player.tag = tag;
+        player.name = bytea(found, i, 1);
+        if (!found.is_null(i, 2)) {
+            player.place = connection
+                               .exec(
+                                   "SELECT 1 + count(*) FROM board WHERE score > $1 OR "
+                                   "(score = $1 AND accepted_order < $2)",
+                                   {db::text(found.get(i, 2)), db::text(found.get(i, 3))})
+                               .get_number(0, 0);
+        }
+        const db::Result runs = connection.exec(
+            "SELECT COALESCE(NULLIF(name, ''::bytea), $3), score, stages, played_at, id FROM runs "
+            "WHERE player = $1 AND status = 'accepted' ORDER BY score DESC, accepted_order LIMIT $2",
+            {db::text(found.get(i, 0)), db::number(limit), db::bytes(player.name)});
+        for (int r = 0; r < runs.rows(); ++r) {
+            BoardRow row;
+            row.place = r + 1;
+            row.name = bytea(runs, r, 0);
+            row.score = static_cast<int>(runs.get_number(r, 1));
+            row.stages = static_cast<int>(runs.get_number(r, 2));
+            row.played_at = runs.get_number(r, 3);
+            row.run = digest::to_hex(bytea(runs, r, 4));
+            row.player = tag;
+            player.runs.push_back(row);
+        }
+        players.push_back(player);
+    }
+    return players;
+}
+
+}  // namespace runs

@@ -1,0 +1,11 @@
+// A run's verdict as the ranking stores it, from the game's own verifier.
+#pragma once
+
+#include <string>
+
+#include "runs.h"
+
+// Plays `replay` through the whole game (in this process) and turns the
+// verdict into the stored outcome: accepted only when the replay played back
+// to what it says and the run is eligible.
+runs::Outcome verify_run(const std::string& replay);

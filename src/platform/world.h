@@ -1,0 +1,116 @@
+// The world ranking, the game's side: a server that plays every replay sent
+// to it and puts the scores that hold on one board for the whole world.
+//
+// Nothing leaves the machine unless the player names a server in the
+// settings ([world] server = URL). Then:
+//   - `varnholt --submit FILE` sends one replay and waits for its verdict
+//     (submit_replay below, through platform::submit_replay);
+//   - every replay the game saves of a run that scored is sent in the
+//     background by a thread of its own (start_sending): the frame never
+//     waits for the network and nothing of it goes on the run's tape. A
+//     replay is first copied into the outbox ("outbox" in the replays
+//     folder) and leaves it once the server has taken it; what could not be
+//     sent waits there and goes at the next start. A failure costs one line
+//     on stderr.
+//
+// The player is known to the server by a key: 128 random bits made at the
+// first submission and kept in $XDG_DATA_HOME/varnholt/player.key (mode
+// 0600). It is a secret: never printed, and sent only in its own header to
+// the server the settings name, never to a server that redirects elsewhere.
+//
+// The server's address is outside input: only http:// and https:// are
+// spoken, it is never handed to a shell and no file name is made from it.
+//
+// Shared by both backends; libcurl does the HTTP (world_http.cpp).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+namespace world {
+
+constexpr int PLAYER_KEY_DIGITS = 32;            // lowercase hex digits: 128 bits
+constexpr std::size_t MAX_RUN_BYTES = 65536;     // the largest replay the server takes
+constexpr std::size_t MAX_SERVER_URL = 2048;     // a longer address is no server's
+constexpr int VERDICT_WAIT_MS = 120000;          // --submit waits this long for a verdict
+constexpr const char* OUTBOX_FOLDER = "outbox";  // in the replays folder
+
+// ------------------------------------------------------------ the address
+// Why `url` cannot name a world ranking server ("" when it can): not
+// http:// or https://, no host, a query or fragment, blanks or control
+// bytes, longer than MAX_SERVER_URL.
+std::string server_problem(const std::string& url);
+
+// ------------------------------------------------------------- the player
+// $XDG_DATA_HOME/varnholt/player.key, or ~/.local/share/varnholt/player.key
+// when XDG_DATA_HOME is unset, empty or not an absolute path; "" when
+// neither that nor HOME is known.
+std::string player_key_path();
+
+// The player's key from the file at `path`, made there first when the file
+// is missing (with every missing folder, mode 0700; the file 0600, never
+// replacing one that another copy of the game made meanwhile). False with
+// the reason in `problem` when there is no key to send: the file is
+// damaged (it is then left as it is, since it may be the player's only
+// copy of the key), unreadable, or cannot be made. `problem` names the
+// file, never the key.
+bool player_key(const std::string& path, std::string* key, std::string* problem);
+
+// ------------------------------------------------------------ one replay
+// What the server answered to one replay sent.
+struct Sent {
+    enum class Outcome {
+        TAKEN,        // committed: `id` names the run, `status` where it stands
+        REFUSED,      // never to be taken: not a replay, too large (`reason`)
+        BUSY,         // try again after `retry_after` seconds (rate limit, database away)
+        UNREACHABLE,  // no answer, or an answer that is not the server's (`reason`)
+    };
+    Outcome outcome = Outcome::UNREACHABLE;
+    std::string id;      // TAKEN: 64 hex digits
+    std::string status;  // TAKEN: "pending", "accepted" or "refused"
+    std::string reason;
+    int retry_after = 0;
+};
+
+// Sends the replay `bytes` to the server at `server` as the player `key`.
+// `cancel`, when given and set meanwhile, cuts the sending short.
+Sent send_run(const std::string& server, const std::string& key, const std::string& bytes,
+              const std::atomic<bool>* cancel = nullptr);
+
+// A run's verdict as the server holds it now.
+struct Verdict {
+    enum class Outcome { PENDING, ACCEPTED, REFUSED, UNKNOWN };
+    Outcome outcome = Outcome::UNKNOWN;
+    std::string reason;  // REFUSED: the server's reason; UNKNOWN: why no verdict
+    long rank = 0;       // ACCEPTED: the place on the board of best runs per player
+    long of = 0;         //           and how many players it has
+};
+
+Verdict run_verdict(const std::string& server, const std::string& id);
+
+// Sends `bytes` and asks for the verdict until there is one or `wait_ms`
+// has passed, waiting out a busy server within that time. A run still
+// pending at the end is UNKNOWN, with its id in the reason.
+Verdict submit_run(const std::string& server, const std::string& key, const std::string& bytes, int wait_ms);
+
+// ------------------------------------------------- sending in the background
+// Starts the sender: the replays waiting in `outbox` go first; from now on
+// send_saved_replay() hands it every replay saved. `server` must have no
+// server_problem(). Called once the game's window is open, for a game
+// played live (never while a replay is watched or verified).
+void start_sending(const std::string& server, const std::string& outbox);
+
+// A replay was saved as `name` (a plain file name from the replays folder).
+// With a sender started and `score` above 0, it is queued for the outbox
+// and the server; this never waits for a file or the network. After
+// stop_sending() it goes straight into the outbox. Otherwise nothing.
+// Safe to call from any thread.
+void send_saved_replay(const std::string& name, const std::string& bytes, int score);
+
+// Stops the sender at the game's end: the replays queued are put in the
+// outbox, a sending under way is cut short (its replay stays in the outbox
+// for the next start), and the thread is joined.
+void stop_sending();
+
+}  // namespace world

@@ -1,0 +1,74 @@
+// The world ranking's own files on POSIX systems (see world_files.h).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
+#include "platform/world_files.h"
+
+namespace world_files {
+
+namespace {
+
+constexpr mode_t PRIVATE_FOLDER = 0700;
+constexpr mode_t PRIVATE_FILE = 0600;
+
+bool write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool present(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool make_private_folders(const std::string& folder) {
+    for (std::string::size_type slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (!part.empty() && ::mkdir(part.c_str(), PRIVATE_FOLDER) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The bytes go to a file of this process's own beside the real one, are
+// synced, and are then linked to the real name: link() never replaces a
+// file, so a key another copy made meanwhile is kept, and a crash leaves
+// no half-written key behind.
+Made make_private_file(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE);
+    if (fd < 0) return Made::FAILED;
+    // The umask may take more than the group's and others' bits away.
+    bool written = ::fchmod(fd, PRIVATE_FILE) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) written = false;
+    Made made = Made::FAILED;
+    if (written && ::link(temporary.c_str(), path.c_str()) == 0) {
+        made = Made::MADE;
+    } else if (written && errno == EEXIST) {
+        made = Made::EXISTS;
+    }
+    ::unlink(temporary.c_str());
+    if (made == Made::MADE) {
+        const int folder = ::open(files::folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    }
+    return made;
+}
+
+}  // namespace world_files

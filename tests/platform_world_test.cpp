@@ -1,0 +1,526 @@
+// The world ranking, the game's side: the server's address, the player's
+// key file, one replay sent and its verdict, --submit, and the saved
+// replays sent in the background through the outbox. The server is a small
+// peer on 127.0.0.1 (world_peer.h).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/settings.h"
+#include "platform/world.h"
+#include "scoped_env.h"
+#include "shell/replays.h"
+#include "world_peer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+unsigned mode_of(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+bool is_key(const std::string& key) {
+    return key.size() == 32 && key.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// A folder per test (ctest runs them side by side) that holds the player's
+// data and settings: XDG_DATA_HOME and XDG_CONFIG_HOME point into it.
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::path(::testing::TempDir()) / ("varnholt_world_" + std::string(test->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        data_ = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (folder_ / "data").c_str());
+        config_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (folder_ / "config").c_str());
+    }
+    void TearDown() override {
+        world::stop_sending();
+        fs::remove_all(folder_);
+    }
+    fs::path key_file() const { return folder_ / "data" / "varnholt" / "player.key"; }
+    fs::path outbox() const { return folder_ / "replays" / "outbox"; }
+    void set_server(const std::string& url) {
+        write_bytes(folder_ / "config" / "varnholt" / "settings.ini", "[world]\nserver = " + url + "\n");
+    }
+    std::vector<std::string> waiting() const {
+        std::vector<std::string> names;
+        if (fs::exists(outbox()))
+            for (const auto& entry : fs::directory_iterator(outbox())) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Waits up to `seconds` for `done`.
+    template <class Done>
+    bool eventually(Done done, int seconds = 10) {
+        for (int i = 0; i < seconds * 50; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return done();
+    }
+
+    fs::path folder_;
+    std::unique_ptr<ScopedEnv> data_, config_;
+};
+
+// ------------------------------------------------------------ the address
+
+TEST(WorldAddress, OnlyHttpAndHttpsAddressesOfAHostNameAServer) {
+    struct Case {
+        const char* url;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080", true}, {"https://ranking.example.org/varnholt/", true},
+        {"HTTP://127.0.0.1", true},      {"http://[::1]:8080", true},
+        {"ftp://127.0.0.1/", false},     {"file:///etc/passwd", false},
+        {"127.0.0.1:8080", false},       {"http://", false},
+        {"http://host/a b", false},      {"http://host/\x1b[2J", false},
+        {"http://host/?key=1", false},   {"http://host/#top", false},
+        {"javascript:alert(1)", false},  {"gopher://host", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(world::server_problem(c.url).empty(), c.usable) << c.url;
+    EXPECT_FALSE(world::server_problem("http://host/" + std::string(world::MAX_SERVER_URL, 'a')).empty());
+}
+
+TEST(WorldSettings, TheServerIsReadKeptAndEmptyByDefault) {
+    EXPECT_EQ(settings::Values().world_server, "");
+    const settings::File file =
+        settings::parse("[sound]\nmute = 1\n[world]\nserver = http://127.0.0.1:8080/ \n# a note\n");
+    EXPECT_EQ(file.values.world_server, "http://127.0.0.1:8080/");
+    EXPECT_EQ(file.problems, 0);
+    // A rewrite keeps the address where it stood; a file that names none
+    // gets no line for it, and a fresh file none either.
+    const std::string rewritten = settings::format(file, file.values);
+    EXPECT_NE(rewritten.find("[world]\nserver = http://127.0.0.1:8080/\n# a note\n"), std::string::npos) << rewritten;
+    const std::string fresh = settings::format(settings::File(), settings::Values());
+    EXPECT_EQ(fresh.find("world"), std::string::npos) << fresh;
+    settings::Values chosen;
+    chosen.world_server = "https://ranking.example.org";
+    const std::string added = settings::format(settings::parse(fresh), chosen);
+    EXPECT_EQ(settings::parse(added).values.world_server, "https://ranking.example.org") << added;
+}
+
+// ------------------------------------------------------------- the player
+
+TEST_F(WorldTest, TheKeyIsMadeOnceReadableByThePlayerAloneAndKept) {
+    std::string key, again, problem;
+    ASSERT_TRUE(world::player_key(world::player_key_path(), &key, &problem)) << problem;
+    EXPECT_EQ(world::player_key_path(), key_file().string());
+    EXPECT_TRUE(is_key(key)) << key.size();
+    EXPECT_EQ(read_bytes(key_file()), key + "\n");
+    EXPECT_EQ(mode_of(key_file()), 0600u);
+    EXPECT_EQ(mode_of(key_file().parent_path()), 0700u);
+    ASSERT_TRUE(world::player_key(key_file().string(), &again, &problem));
+    EXPECT_EQ(again, key);
+    // Another player (another folder) gets another key.
+    std::string other;
+    ASSERT_TRUE(world::player_key((folder_ / "other" / "player.key").string(), &other, &problem));
+    EXPECT_NE(other, key);
+    EXPECT_EQ(fs::directory_iterator(key_file().parent_path()) != fs::directory_iterator(), true);
+    EXPECT_EQ(std::distance(fs::directory_iterator(key_file().parent_path()), fs::directory_iterator()), 1)
+        << "no temporary file is left beside the key";
+}
+
+TEST_F(WorldTest, ADamagedKeyFileIsKeptAndNothingIsSent) {
+    const std::string good(32, 'b');
+    const char* damaged[] = {"",
+                             "\n",
+                             "abc\n",
+                             "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\n",
+                             "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n",
+                             "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\nmore\n"};
+    for (const char* text : damaged) {
+        write_bytes(key_file(), text);
+        std::string key, problem;
+        EXPECT_FALSE(world::player_key(key_file().string(), &key, &problem)) << text;
+        EXPECT_NE(problem.find(key_file().string()), std::string::npos) << problem;
+        EXPECT_NE(problem.find("damaged"), std::string::npos) << problem;
+        EXPECT_EQ(read_bytes(key_file()), text) << "a damaged key file is left as it was";
+    }
+    // A key the player keeps with a Windows line end still reads.
+    write_bytes(key_file(), good + "\r\n");
+    std::string key, problem;
+    EXPECT_TRUE(world::player_key(key_file().string(), &key, &problem)) << problem;
+    EXPECT_EQ(key, good);
+}
+
+TEST_F(WorldTest, TheKeyFileIsFoundByXdgDataHomeThenHome) {
+    {
+        ScopedEnv home("HOME", "/home/player");
+        for (const char* unusable : {"", "relative/data"}) {
+            ScopedEnv data("XDG_DATA_HOME", unusable);
+            EXPECT_EQ(world::player_key_path(), "/home/player/.local/share/varnholt/player.key") << unusable;
+        }
+        ScopedEnv data("XDG_DATA_HOME", "/srv/data");
+        EXPECT_EQ(world::player_key_path(), "/srv/data/varnholt/player.key");
+    }
+    ScopedEnv home("HOME", nullptr);
+    ScopedEnv data("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ(world::player_key_path(), "");
+    std::string key, problem;
+    EXPECT_FALSE(world::player_key(world::player_key_path(), &key, &problem));
+    EXPECT_FALSE(problem.empty());
+}
+
+// ------------------------------------------------------------ one replay
+
+TEST(WorldSend, AReplayIsPostedWithTheKeyInItsHeaderAndTheBytesAsTheyAre) {
+    WorldPeer peer([](const WorldPeer::Request&, httplib::Response& out) {
+        WorldPeer::json(out, 202, R"({"id":")" + peer_run_id() + R"(","status":"pending","status_url":"/x"})");
+    });
+    const std::string key(32, 'c');
+    const std::string bytes("VRPL\0\x01\xff\r\n", 9);
+    const world::Sent sent = world::send_run(peer.url() + "/", key, bytes);
+    EXPECT_EQ(sent.outcome, world::Sent::Outcome::TAKEN) << sent.reason;
+    EXPECT_EQ(sent.id, peer_run_id());
+    EXPECT_EQ(sent.status, "pending");
+    const auto requests = peer.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/api/v1/runs");
+    EXPECT_EQ(requests[0].key, key);
+    EXPECT_EQ(requests[0].content_type, "application/octet-stream");
+    EXPECT_EQ(requests[0].body, bytes);
+}
+
+TEST(WorldSend, EachAnswerOfTheServerMeansWhatTheInterfaceSays) {
+    using Outcome = world::Sent::Outcome;
+    struct Case {
+        int status;
+        const char* body;
+        const char* retry_after;
+        Outcome outcome;
+        const char* reason;  // a part of the reason
+        int retry;
+    };
+    const std::string id = peer_run_id('0');
+    const Case cases[] = {
+        {202, R"({"id":"0000000000000000000000000000000000000000000000000000000000000000","status":"accepted"})",
+         nullptr, Outcome::TAKEN, "", 0},
+        {400, R"({"error":"not a replay: wrong magic"})", nullptr, Outcome::REFUSED, "not a replay: wrong magic", 0},
+        {400, R"({"error":"bad\u001b[31m red"})", nullptr, Outcome::REFUSED, "bad?[31m red", 0},
+        {400, "junk", nullptr, Outcome::REFUSED, "not a replay", 0},
+        {413, "", nullptr, Outcome::REFUSED, "larger", 0},
+        {429, R"({"error":"slow down"})", "7", Outcome::BUSY, "less often", 7},
+        {503, "", "2", Outcome::BUSY, "busy", 2},
+        {503, "", nullptr, Outcome::BUSY, "busy", 5},
+        {500, "", nullptr, Outcome::UNREACHABLE, "answered 500", 0},
+        {202, R"({"id":"../../etc","status":"pending"})", nullptr, Outcome::UNREACHABLE, "not the world", 0},
+        {202, "<html>a portal</html>", nullptr, Outcome::UNREACHABLE, "not the world", 0},
+        {302, "", nullptr, Outcome::UNREACHABLE, "answered 302", 0},
+    };
+    for (const Case& c : cases) {
+        WorldPeer peer([&c](const WorldPeer::Request&, httplib::Response& out) {
+            WorldPeer::json(out, c.status, c.body);
+            if (c.retry_after != nullptr) out.set_header("Retry-After", c.retry_after);
+            if (c.status == 302) out.set_header("Location", "http://127.0.0.1:1/api/v1/runs");
+        });
+        const world::Sent sent = world::send_run(peer.url(), std::string(32, 'd'), "replay");
+        EXPECT_EQ(sent.outcome, c.outcome) << c.status << " " << c.body;
+        EXPECT_NE(sent.reason.find(c.reason), std::string::npos) << sent.reason;
+        EXPECT_EQ(sent.retry_after, c.retry) << c.status;
+        EXPECT_EQ(peer.requests().size(), 1u) << "a redirect is not followed";
+    }
+}
+
+TEST(WorldSend, NoServerListeningIsUnreachable) {
+    const world::Sent sent = world::send_run(silent_address(), std::string(32, 'e'), "replay");
+    EXPECT_EQ(sent.outcome, world::Sent::Outcome::UNREACHABLE);
+    EXPECT_NE(sent.reason.find("cannot reach the server"), std::string::npos) << sent.reason;
+    EXPECT_EQ(sent.reason.find("127.0.0.1"), std::string::npos) << "the address is not repeated";
+}
+
+// A peer that takes every run and answers its verdict after `pending` questions.
+WorldPeer::Answer judging(int pending, const std::string& verdict, std::vector<int> busy_posts = {}) {
+    auto asked = std::make_shared<int>(0);
+    auto posts = std::make_shared<int>(0);
+    return [=](const WorldPeer::Request& request, httplib::Response& out) {
+        if (request.method == "POST") {
+            if (*posts < static_cast<int>(busy_posts.size())) {
+                out.set_header("Retry-After", std::to_string(busy_posts[(*posts)++]));
+                WorldPeer::json(out, 429, R"({"error":"slow down"})");
+                return;
+            }
+            WorldPeer::json(out, 202, R"({"id":")" + peer_run_id() + R"(","status":"pending"})");
+        } else if (request.path != "/api/v1/runs/" + peer_run_id()) {
+            WorldPeer::json(out, 404, R"({"error":"unknown"})");
+        } else if ((*asked)++ < pending) {
+            WorldPeer::json(out, 200, R"({"id":")" + peer_run_id() + R"(","status":"pending"})");
+        } else {
+            WorldPeer::json(out, 200, verdict);
+        }
+    };
+}
+
+TEST(WorldSubmit, TheVerdictIsAskedForUntilTheServerHasOne) {
+    struct Case {
+        const char* verdict;
+        std::vector<int> busy;
+        world::Verdict::Outcome outcome;
+        long rank, of;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"status":"accepted","score":56700,"rank":12,"of":3456})",
+         {},
+         world::Verdict::Outcome::ACCEPTED,
+         12,
+         3456,
+         ""},
+        {R"({"status":"refused","reason":"departed at frame 812"})",
+         {},
+         world::Verdict::Outcome::REFUSED,
+         0,
+         0,
+         "departed at frame 812"},
+        {R"({"status":"accepted","rank":1,"of":1})", {1}, world::Verdict::Outcome::ACCEPTED, 1, 1, ""},
+    };
+    for (const Case& c : cases) {
+        WorldPeer peer(judging(2, c.verdict, c.busy));
+        const world::Verdict verdict = world::submit_run(peer.url(), std::string(32, 'f'), "replay", 10000);
+        EXPECT_EQ(verdict.outcome, c.outcome) << c.verdict << ": " << verdict.reason;
+        EXPECT_EQ(verdict.rank, c.rank);
+        EXPECT_EQ(verdict.of, c.of);
+        EXPECT_EQ(verdict.reason, c.reason);
+        EXPECT_EQ(peer.requests().size(), 1 + c.busy.size() + 3) << c.verdict;
+    }
+}
+
+TEST(WorldSubmit, ARunStillPendingOrABusyServerGivesNoVerdictInTime) {
+    WorldPeer pending(judging(1000, "{}"));
+    world::Verdict verdict = world::submit_run(pending.url(), std::string(32, 'f'), "replay", 600);
+    EXPECT_EQ(verdict.outcome, world::Verdict::Outcome::UNKNOWN);
+    EXPECT_NE(verdict.reason.find("no verdict within"), std::string::npos) << verdict.reason;
+    EXPECT_NE(verdict.reason.find(peer_run_id()), std::string::npos) << "the run's id, to look it up later";
+
+    WorldPeer busy(judging(0, "{}", {30}));
+    const auto started = std::chrono::steady_clock::now();
+    verdict = world::submit_run(busy.url(), std::string(32, 'f'), "replay", 5000);
+    EXPECT_EQ(verdict.outcome, world::Verdict::Outcome::UNKNOWN);
+    EXPECT_NE(verdict.reason.find("try again in 30 s"), std::string::npos) << verdict.reason;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+        << "a wait past the limit is not begun";
+}
+
+// ----------------------------------------------------------------- --submit
+
+struct SubmitOutput {
+    int status;
+    std::string out, err;
+};
+
+SubmitOutput submit(const fs::path& file) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    SubmitOutput result;
+    result.status = submit_replay_file(file.c_str());
+    result.out = ::testing::internal::GetCapturedStdout();
+    result.err = ::testing::internal::GetCapturedStderr();
+    return result;
+}
+
+TEST_F(WorldTest, SubmitPrintsTheVerdictAndEndsWithItsStatus) {
+    const fs::path replay = folder_ / "run.replay";
+    write_bytes(replay, "the replay's bytes");
+    struct Case {
+        const char* verdict;
+        int status;
+        const char* out;
+    };
+    const Case cases[] = {
+        {R"({"status":"accepted","rank":12,"of":3456})", 0, "accepted: world rank 12 of 3456\n"},
+        {R"({"status":"refused","reason":"not eligible: a replay watched"})", 4,
+         "refused: not eligible: a replay watched\n"},
+    };
+    for (const Case& c : cases) {
+        WorldPeer peer(judging(1, c.verdict));
+        set_server(peer.url());
+        const SubmitOutput result = submit(replay);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        ASSERT_FALSE(peer.requests().empty());
+        EXPECT_EQ(peer.requests()[0].body, "the replay's bytes");
+        EXPECT_EQ(peer.requests()[0].key + "\n", read_bytes(key_file())) << "the key made at the first submission";
+    }
+}
+
+TEST_F(WorldTest, SubmitWithoutAVerdictSaysWhyOnOneLine) {
+    const fs::path replay = folder_ / "run.replay";
+    write_bytes(replay, "bytes");
+    struct Case {
+        std::string server;  // "-" for no settings file
+        int status;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", 5, "no world ranking server is set"},
+        {"ftp://127.0.0.1/", 5, "is not an http:// or https:// address"},
+        {silent_address(), 5, "cannot reach the server"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(fs::exists(key_file())) << "no key is made before a replay is sent";
+        set_server(c.server);
+        const SubmitOutput result = submit(replay);
+        EXPECT_EQ(result.status, c.status) << c.server;
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(c.why), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    const SubmitOutput missing = submit(folder_ / "missing.replay");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
+
+// ------------------------------------------------- sending in the background
+
+// Everything written on stderr meanwhile, readable while it is written.
+class StderrFile {
+public:
+    explicit StderrFile(const fs::path& path) : path_(path) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrFile() { text(); }
+    std::string text() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        return read_bytes(path_);
+    }
+    std::string so_far() const { return read_bytes(path_); }
+
+private:
+    fs::path path_;
+    int saved_ = -1;
+};
+
+TEST_F(WorldTest, AReplayNotSentWaitsInTheOutboxAndGoesAtTheNextStart) {
+    const std::string down = silent_address();
+    StderrFile lines(folder_ / "stderr.txt");
+    world::start_sending(down, outbox().string());
+    world::send_saved_replay("20261216-084113-14100.replay", "first run", 14100);
+    world::send_saved_replay("20261216-090000-0.replay", "a run that scored nothing", 0);
+    ASSERT_TRUE(eventually([&] { return lines.so_far().find("wait in the outbox") != std::string::npos; }));
+    world::stop_sending();
+    const std::string failure = lines.text();
+    EXPECT_EQ(waiting(), std::vector<std::string>{"20261216-084113-14100.replay"});
+    EXPECT_EQ(std::count(failure.begin(), failure.end(), '\n'), 1) << failure;
+    EXPECT_NE(failure.find("cannot reach the server"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("1 replay wait"), std::string::npos) << failure;
+
+    // Saved after the game's sender stopped: straight into the outbox.
+    world::send_saved_replay("20261216-091500-300.replay", "second run", 300);
+    EXPECT_EQ(waiting().size(), 2u);
+
+    // The next start, with the server up: the outbox goes, oldest first.
+    WorldPeer peer([](const WorldPeer::Request& request, httplib::Response& out) {
+        WorldPeer::json(out, 202,
+                        R"({"id":")" + peer_run_id(request.body[0] == 'f' ? '1' : '2') + R"(","status":"pending"})");
+    });
+    ::testing::internal::CaptureStderr();
+    world::start_sending(peer.url(), outbox().string());
+    ASSERT_TRUE(eventually([&] { return waiting().empty(); }));
+    world::stop_sending();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const auto requests = peer.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].body, "first run");
+    EXPECT_EQ(requests[1].body, "second run");
+    EXPECT_EQ(requests[0].key + "\n", read_bytes(key_file()));
+}
+
+TEST_F(WorldTest, ARefusedReplayLeavesTheOutboxWithOneLineAndABusyOneWaits) {
+    auto refusals = std::make_shared<int>(0);
+    WorldPeer peer([refusals](const WorldPeer::Request& request, httplib::Response& out) {
+        if (request.body == "junk") {
+            ++*refusals;
+            WorldPeer::json(out, 400, R"({"error":"not a replay"})");
+        } else {
+            out.set_header("Retry-After", "1");
+            WorldPeer::json(out, 503, R"({"error":"database away"})");
+        }
+    });
+    write_bytes(outbox() / "20261216-080000-100.replay", "junk");
+    write_bytes(outbox() / "20261216-080500-200.replay", "good");
+    write_bytes(outbox() / "notes.txt", "not a replay of ours: never sent");
+    ::testing::internal::CaptureStderr();
+    world::start_sending(peer.url(), outbox().string());
+    ASSERT_TRUE(eventually([&] { return peer.requests().size() >= 4; }));  // the junk, and the busy one three times
+    world::stop_sending();
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(waiting(), (std::vector<std::string>{"20261216-080500-200.replay", "notes.txt"}));
+    EXPECT_EQ(*refusals, 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    EXPECT_NE(lines.find("refused 20261216-080000-100.replay: not a replay"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("busy; 1 replay wait"), std::string::npos) << lines;
+}
+
+TEST_F(WorldTest, TheGamesEndCutsASendingShortAndTheReplayStaysForTheNextStart) {
+    WorldPeer slow([](const WorldPeer::Request&, httplib::Response& out) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        WorldPeer::json(out, 202, R"({"id":")" + peer_run_id() + R"(","status":"pending"})");
+    });
+    ::testing::internal::CaptureStderr();
+    world::start_sending(slow.url(), outbox().string());
+    world::send_saved_replay("20261216-084113-14100.replay", "a run", 14100);
+    ASSERT_TRUE(eventually([&] { return !slow.requests().empty(); }));
+    const auto stopping = std::chrono::steady_clock::now();
+    world::stop_sending();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(2500));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the game's end is no failure";
+    EXPECT_EQ(waiting(), std::vector<std::string>{"20261216-084113-14100.replay"});
+}
+
+TEST_F(WorldTest, EveryReplaySavedOfARunThatScoredGoesToTheSender) {
+    ::testing::internal::CaptureStderr();
+    world::start_sending(silent_address(), outbox().string());
+    const fs::path ranking = folder_ / "ranking" / "ranking.txt";
+    for (int score : {0, 1200}) {
+        platform::begin_run_tape("start", "ranking", ranking.c_str());
+        platform::end_run_tape(0, platform::RunSummary{score, 1, ""}, nullptr, 0);
+    }
+    ASSERT_TRUE(eventually([&] { return !waiting().empty(); }));
+    world::stop_sending();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(waiting().size(), 1u);
+    const std::string name = waiting()[0];
+    EXPECT_NE(name.find("-1200.replay"), std::string::npos) << name;
+    EXPECT_EQ(read_bytes(outbox() / name), read_bytes(folder_ / "replays" / name)) << "the saved replay, as saved";
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The test's own cluster and service (see ranking_harness.h).
+#include "ranking_harness.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string run_command(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+    std::string out;
+    char buffer[4096];
+    std::size_t length = 0;
+    while ((length = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, length);
+    if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command + "\n" + out);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+RankingServer::RankingServer() {
+    // Under the build folder, reachable by the user postgres (the folders
+    // above it are open to others; the cluster's own folder is not).
+    std::string base = std::string(VARNHOLT_RANKING_TEST_ROOT) + "/XXXXXX";
+    if (mkdtemp(&base[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
+    chmod(base.c_str(), 0711);
+    folder_ = base + "/cluster";
+}
+
+RankingServer::~RankingServer() {
+    for (const pid_t pid : workers_) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    sql_.reset();
+    try {
+        script("stop " + shell_quoted(folder_) + " >/dev/null");
+    } catch (const std::exception&) {
+    }
+    if (std::getenv("VARNHOLT_KEEP_TEST_FOLDERS") == nullptr)
+        std::system(("rm -rf " + shell_quoted(folder_.substr(0, folder_.rfind('/')))).c_str());
+}
+
+std::string RankingServer::script(const std::string& arguments) const {
+    return run_command("RANKING_BINARY=" + shell_quoted(VARNHOLT_RANKING_BINARY) +
+                       " RANKING_TEMPLATE=" + shell_quoted(VARNHOLT_RANKING_TEMPLATE) + " " +
+                       shell_quoted(VARNHOLT_RANKING_SCRIPT) + " " + arguments);
+}
+
+std::string RankingServer::database() const { return "host=" + folder_ + " user=varnholt dbname=postgres"; }
+
+void RankingServer::start(const std::vector<std::string>& options) {
+    std::string arguments = "start " + shell_quoted(folder_) + " --listen 127.0.0.1:0";
+    for (const std::string& option : options) arguments += " " + shell_quoted(option);
+    url_ = script(arguments);
+    const std::size_t colon = url_.rfind(':');
+    port_ = std::atoi(url_.c_str() + colon + 1);
+}
+
+void RankingServer::stop_service() { script("stop " + shell_quoted(folder_) + " >/dev/null; true"); }
+
+void RankingServer::start_db() { script("start-db " + shell_quoted(folder_)); }
+
+void RankingServer::stop_db(const char* mode) {
+    sql_.reset();
+    script("stop-db " + shell_quoted(folder_) + " " + mode);
+}
+
+pid_t RankingServer::start_worker(const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {VARNHOLT_RANKING_BINARY, "worker", "--database", database()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
+        for (std::string& argument : arguments) argv.push_back(&argument[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    workers_.push_back(pid);
+    return pid;
+}
+
+Answer RankingServer::post_run(const std::string& body, const std::string& player_key) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(10, 0);
+    httplib::Headers headers;
+    if (!player_key.empty()) headers.emplace("X-Varnholt-Player", player_key);
+    const auto result = client.Post("/api/v1/runs", headers, body, "application/octet-stream");
+    if (!result) return Answer{};
+    return Answer{result->status, result->body, result->get_header_value("Retry-After")};
+}
+
+Answer RankingServer::get(const std::string& path) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(10, 0);
+    const auto result = client.Get(path.c_str());
+    if (!result) return Answer{};
+    return Answer{result->status, result->body, result->get_header_value("Retry-After")};
+}
+
+db::Connection& RankingServer::sql() {
+    if (!sql_ || !sql_->sound()) sql_ = std::make_unique<db::Connection>(database());
+    return *sql_;
+}
+
+long long RankingServer::count(const std::string& query) { return sql().exec(query).get_number(0, 0); }
+
+bool RankingServer::wait_until_verified(int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (count("SELECT count(*) FROM runs WHERE status = 'pending'") == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string player_key(int n) {
+    char key[33];
+    std::snprintf(key, sizeof key, "%08x%08x%08x%08x", 0x7a11u + static_cast<unsigned>(n), 0xc0ffeeu, 0x5eedu,
+                  static_cast<unsigned>(n) * 2654435761u);
+    return key;
+}
+
+std::string source_file(const std::string& path) {
+    std::ifstream in(std::string(VARNHOLT_SOURCE_DIR) + "/" + path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> golden_replays() {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VARNHOLT_SOURCE_DIR) + "/tests/replays")) {
+        if (entry.path().extension() == ".replay") paths.push_back("tests/replays/" + entry.path().filename().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}

@@ -1,0 +1,68 @@
+// The world ranking as the tests meet it: a PostgreSQL cluster of the test's
+// own (a copy of one made once, on its own socket in the test's folder) and
+// the real varnholt-ranking service on 127.0.0.1, started through
+// tools/ranking-server.sh as `make ranking-server` starts them.
+#pragma once
+
+#include <httplib.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database.h"
+
+struct Answer {
+    int status = 0;  // 0 when the connection failed
+    std::string body;
+    std::string retry_after;
+};
+
+class RankingServer {
+public:
+    RankingServer();
+    ~RankingServer();
+    RankingServer(const RankingServer&) = delete;
+    RankingServer& operator=(const RankingServer&) = delete;
+
+    // The cluster, then the service with `options` (`--workers 0` for none).
+    void start(const std::vector<std::string>& options = {});
+    void stop_service();
+    void start_db();
+    void stop_db(const char* mode);  // "fast" or "immediate"
+
+    // A worker process (`varnholt-ranking worker`) of the test's own.
+    pid_t start_worker(const std::vector<std::string>& options = {});
+
+    Answer post_run(const std::string& body, const std::string& player_key);
+    Answer get(const std::string& path);
+
+    // A connection to the cluster, for looking at what the service stored.
+    db::Connection& sql();
+    std::string database() const;
+    std::string url() const { return url_; }
+    std::string folder() const { return folder_; }
+
+    // Waits (up to `seconds`) until no run is pending; false on time out.
+    bool wait_until_verified(int seconds);
+    long long count(const std::string& query);
+
+private:
+    std::string script(const std::string& arguments) const;
+
+    std::string folder_;
+    std::string url_;
+    int port_ = 0;
+    std::unique_ptr<db::Connection> sql_;
+    std::vector<pid_t> workers_;
+};
+
+// A player key as the game makes one: 32 lowercase hex digits; `n` picks one.
+std::string player_key(int n);
+
+// The bytes of a file of the source tree (tests/replays/...).
+std::string source_file(const std::string& path);
+
+// The golden replays' paths, tests/replays/*.replay.
+std::vector<std::string> golden_replays();
