@@ -20,8 +20,8 @@ ranking-server: build
 # The end-to-end tests play the real game in an X server of its own, alone and
 # under a window manager; the desktop files are checked by Debian's validators.
 # The world ranking's tests start PostgreSQL and load the board in chromium.
-TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base \ curl
-  postgresql chromium
+TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base \
+  postgresql chromium curl
 
 test: build
 	tools/install-deps.sh $(TEST_PACKAGES)
