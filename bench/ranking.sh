@@ -43,13 +43,15 @@ export RANKING_DATE_OFFSET
 echo "== ingest: POST /api/v1/runs ($(wc -c <"$replay") bytes each), ${seconds} s at each concurrency"
 for clients in 8 64 256; do
     threads=2
-    out=$(wrk -t$threads -c$clients -d${seconds}s --timeout 10s --latency -s bench/ranking_submit.lua "$url" 2>&1)
+    out=$(wrk -t$threads -c$clients -d${seconds}s --timeout 10s --latency -s bench/ranking_submit.lua "$url" 2>&1) || true
     rate=$(echo "$out" | sed -n 's/^Requests\/sec: *//p')
     p50=$(echo "$out" | awk '$1 == "50%" { print $2 }')
     p99=$(echo "$out" | awk '$1 == "99%" { print $2 }')
     errors=$(echo "$out" | grep -E 'Non-2xx|Socket errors' | tr '\n' ' ' || true)
     printf '%4d clients: %8s submissions/s, p50 %8s, p99 %8s %s\n' "$clients" "$rate" "$p50" "$p99" "$errors"
 done
+# The service may still be answering the last queued requests.
+sleep 5
 echo "   runs stored: $(psql_as -t -A -c "SELECT count(*) FROM runs")"
 
 echo "== verification through the service: one worker, $runs runs"
@@ -96,7 +98,7 @@ VACUUM ANALYZE;
 SQL
 echo "   made in $(( $(date +%s) - start )) s: $(psql_as -t -A -c "SELECT count(*) FROM runs") runs, $(psql_as -t -A -c "SELECT count(*) FROM board") on the board"
 for path in "api/v1/board" "api/v1/board?limit=100&offset=50000" "" "players/$(psql_as -t -A -c "SELECT tag FROM players LIMIT 1")"; do
-    out=$(wrk -t2 -c8 -d${seconds}s --timeout 10s --latency "${url}${path}" 2>&1)
+    out=$(wrk -t2 -c8 -d${seconds}s --timeout 10s --latency "${url}${path}" 2>&1) || true
     rate=$(echo "$out" | sed -n 's/^Requests\/sec: *//p')
     p50=$(echo "$out" | awk '$1 == "50%" { print $2 }')
     p99=$(echo "$out" | awk '$1 == "99%" { print $2 }')
