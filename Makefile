@@ -21,7 +21,7 @@ ranking-server: build
 # under a window manager; the desktop files are checked by Debian's validators.
 # The world ranking's tests start PostgreSQL and load the board in chromium.
 TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base \
-  postgresql chromium
+  postgresql chromium curl
 
 test: build
 	tools/install-deps.sh $(TEST_PACKAGES)

@@ -100,7 +100,7 @@ TEST(CommandLine, AMistakeSaysWhatAndGivesTheUsageOnStderrWithStatusTwo) {
     for (const Case& c : cases) {
         const CommandLine line = read(c.words);
         EXPECT_FALSE(line.run) << c.first_line;
-        EXPECT_EQ(line.status, COMMAND_LINE_MISTAKE) << c.first_line;
+        EXPECT_EQ(line.status, platform::EXIT_COMMAND_LINE) << c.first_line;
         EXPECT_EQ(line.to_stdout, "") << c.first_line;
         EXPECT_EQ(line.to_stderr, std::string(c.first_line) +
                                       "\nUsage: varnholt [--fullscreen] [--windowed] [--mute] [--replay FILE] "

@@ -26,6 +26,15 @@ constexpr int KIND_MEDIC_LEFT = 11;
 // Enemies grow, attack, score and may leave a crate; crates and medics do not.
 inline bool is_enemy(int kind) { return kind == KIND_ENEMY1 || kind == KIND_ENEMY2 || kind == KIND_ENEMY3; }
 
+// Every kind a target can have.
+constexpr int TARGET_KINDS[] = {KIND_ENEMY1,   KIND_ENEMY2,      KIND_ENEMY3,    KIND_CRATE_W2,
+                                KIND_CRATE_W3, KIND_MEDIC_RIGHT, KIND_MEDIC_LEFT};
+inline bool is_target_kind(int kind) {
+    for (int known : TARGET_KINDS)
+        if (kind == known) return true;
+    return false;
+}
+
 constexpr int TARGET_SLOTS = 10;
 constexpr int BUBBLE_SLOTS = 200;
 constexpr int RANKING_ROWS = 10;

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int SCREEN_W = 950;  // pixels; the mouse is inside strictly between 0 and these
-constexpr int SCREEN_H = 600;
 constexpr int CROSSHAIR_LEFT = 29;    // pixels from the picture's left edge to the mouse point
 constexpr int CROSSHAIR_TOP = 28;     // pixels from its top edge to the mouse point
 constexpr int CROSSHAIR_RIGHT = 35;   // pixels from the mouse point to its right edge
@@ -29,7 +27,8 @@ void draw_cursor() {
     platform::mouse_position(&mouse_x, &mouse_y);
     // The crosshair stands in for the pointer only strictly inside the
     // picture: column 0 and row 0 count as outside.
-    bool inside = mouse_x > 0 && mouse_x < SCREEN_W && mouse_y > 0 && mouse_y < SCREEN_H;
+    // Inside strictly between 0 and the picture's size.
+    bool inside = mouse_x > 0 && mouse_x < platform::SCREEN_WIDTH && mouse_y > 0 && mouse_y < platform::SCREEN_HEIGHT;
     platform::set_system_cursor_visible(inside ? 0 : 1);
     platform::draw_image_stretched(mouse_x - CROSSHAIR_LEFT, mouse_y - CROSSHAIR_TOP, mouse_x + CROSSHAIR_RIGHT,
                                    mouse_y + CROSSHAIR_BOTTOM, cursor_image, 1);

@@ -4,12 +4,12 @@
 #include <cstddef>
 
 #include "game/game_state.h"
+#include "ranking/ranking_screen.h"
 
 namespace {
 
 constexpr std::uint32_t FNV_OFFSET = 2166136261u;
 constexpr std::uint32_t FNV_PRIME = 16777619u;
-constexpr int FADE_END = 4800;  // the ranking board's fade counter stops here
 // Counters, places and sizes that the frames add to stay far within this
 // many units of 0 in any run: an image beyond it could overflow them.
 constexpr std::int32_t COUNTER_LIMIT = 1 << 24;
@@ -115,11 +115,6 @@ void visit_state(GameState& g, Visit& visit) {
     }
 }
 
-bool known_kind(int kind) {
-    return kind == KIND_ENEMY1 || kind == KIND_ENEMY2 || kind == KIND_ENEMY3 || kind == KIND_CRATE_W2 ||
-           kind == KIND_CRATE_W3 || kind == KIND_MEDIC_RIGHT || kind == KIND_MEDIC_LEFT;
-}
-
 bool small(std::int32_t value) { return value > -COUNTER_LIMIT && value < COUNTER_LIMIT; }
 
 bool has_zero_byte(const char* text, std::size_t size) {
@@ -133,14 +128,14 @@ bool plausible(const GameState& g) {
     if (g.scene < SCENE_TITLE || g.scene > SCENE_STAGE_INTRO) return false;
     if (g.stage < 1 || g.stage > 3 || g.weapon < 0 || g.weapon >= WEAPONS) return false;
     if (g.click_latch > 1 || g.entry_pending > 1) return false;
-    if (g.ranking_fade < 0 || g.ranking_fade > FADE_END) return false;
+    if (g.ranking_fade < 0 || g.ranking_fade > RANKING_FADE_END) return false;
     if (!has_zero_byte(g.name_buffer, sizeof g.name_buffer)) return false;
     for (std::int32_t counter : {g.life, g.score, g.ammo[0], g.ammo[1], g.ammo[2], g.reloads_left[0], g.reloads_left[1],
                                  g.autofire_count, g.enemy_timer, g.medic_timer, g.stage_frames, g.damage_flash,
                                  g.notice_w2, g.notice_w3, g.notice_life, g.clear_delay})
         if (!small(counter)) return false;
     for (const Target& t : g.targets)
-        if (!known_kind(t.kind) || t.hp < 0 || !small(t.hp) || !small(t.x) || !small(t.y) || !small(t.size) ||
+        if (!is_target_kind(t.kind) || t.hp < 0 || !small(t.hp) || !small(t.x) || !small(t.y) || !small(t.size) ||
             !small(t.grow_count) || !small(t.hit_flash))
             return false;
     for (const Bubble& b : g.bubbles)

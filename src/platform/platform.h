@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
+
 namespace platform {
 
 // ---------------------------------------------------------------- handles
@@ -56,6 +58,15 @@ constexpr Colour colour(int red, int green, int blue) {
 }
 
 // ------------------------------------------------------- window and frame
+// The picture: the window's client area in pixels, whatever size the window
+// has on screen (the backend scales it). Every draw and the mouse position
+// are in pixels of this picture.
+constexpr int SCREEN_WIDTH = 950;
+constexpr int SCREEN_HEIGHT = 600;
+// The game counts time in frames, this many a second: present() paces the
+// frame loop to it.
+constexpr int FRAMES_PER_SECOND = 60;
+
 // Configuration, recorded before init(); init() opens the window.
 void set_window_mode(int windowed);  // 1: in a window
 void set_graphics_mode(int width, int height, int depth, int refresh_rate);

@@ -19,8 +19,6 @@ constexpr int GROW_PERIOD = 300;         // an enemy grows when grow_count passe
 constexpr int GROW_STEP = 20;            // pixels added to the side at each growth
 constexpr int ATTACK_SIZE = 100;         // an enemy larger than this attacks
 constexpr int DAMAGE_FLASH_FRAMES = 3;   // frames of the red full-field flash
-constexpr int FRAMES_PER_SECOND = 60;
-constexpr int STAGE_SECONDS = 30;
 
 // Spawn timers subtract first and act only on reaching exactly 0.
 void count_spawn_timers() {
@@ -117,7 +115,7 @@ void run_stage_clock() {
     // No font size of its own: the weapon bar left 28 in force.
     platform::draw_text(800, 0, "残り時間", platform::colour(255, 0, 100), 0);
     platform::draw_format_text(800, 50, platform::colour(255, 62, 0), "%d",
-                               STAGE_SECONDS - game.stage_frames / FRAMES_PER_SECOND);
+                               STAGE_SECONDS - game.stage_frames / platform::FRAMES_PER_SECOND);
     platform::draw_text(800, 100, "ステージ", platform::colour(255, 150, 0), 0);
     platform::draw_format_text(800, 150, platform::colour(255, 62, 0), "%d", game.stage);
     if (game.stage_frames >= STAGE_FRAMES && game.stage >= 1 && game.stage <= 3) enter_stage_clear();

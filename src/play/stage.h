@@ -2,8 +2,11 @@
 // stage clock and the overlays, in a fixed order.
 #pragma once
 
-constexpr int STAGE_FRAMES = 1800;  // play frames in a stage (30 s at 60 frames per second)
-constexpr int START_LIFE = 3;       // lives at the start of a run
+#include "platform/platform.h"
+
+constexpr int STAGE_SECONDS = 30;                                          // a stage lasts this long
+constexpr int STAGE_FRAMES = STAGE_SECONDS * platform::FRAMES_PER_SECOND;  // play frames in a stage: 1800
+constexpr int START_LIFE = 3;                                              // lives at the start of a run
 
 void play_frame();       // frame function of SCENE_PLAY
 void grow_enemies();     // after the weapons: growth every 301 frames, attack past size 100

@@ -15,9 +15,9 @@
 
 namespace {
 
-// The board's fade counter runs 0, 8, 16, ... up to 4800 and stays there.
-constexpr int FADE_STEP = 8;  // per board draw
-constexpr int FADE_END = 4800;
+// The board's fade counter runs 0, 8, 16, ... up to RANKING_FADE_END and
+// stays there.
+constexpr int FADE_STEP = 8;        // per board draw
 constexpr int ROW_FADE_SPAN = 400;  // row r shows once the counter passes (10 - r) * 400
 constexpr int BUTTON_FADE_START = 4400;
 constexpr int BUTTON_ACTIVE_FADE = 4655;  // the button is opaque and takes clicks from here
@@ -166,7 +166,7 @@ void draw_ranking_board() {
     platform::draw_text_font(790, 40, "タイトルへ", white, button_font, 0, 0);
     platform::set_blend_mode(platform::BLEND_NONE, 255);
 
-    if (game.ranking_fade < FADE_END) game.ranking_fade += FADE_STEP;
+    if (game.ranking_fade < RANKING_FADE_END) game.ranking_fade += FADE_STEP;
 
     platform::delete_font(heading_font);
     platform::delete_font(row_font);

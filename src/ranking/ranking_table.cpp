@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int NAME_TEXT_BYTES = NAME_BYTES - 1;  // bytes of name text before the zero byte
-constexpr int EXIT_RANKING_FILE = 1;             // exit status when the file cannot be read or written
 // Bytes of the file that are read. A file the game writes is under 300
 // bytes (ten lines of at most 15 + 1 + 11 + 2); the rest of the room is for
 // hand-edited spacing. A file whose ten rows stand further in reads as if

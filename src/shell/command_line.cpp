@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr const char* PROGRAM = "varnholt";
+constexpr std::size_t HELP_WIDTH = 79;    // characters a line of the help takes at most
+constexpr std::size_t STATUS_COLUMN = 7;  // where an exit status's text starts
 
 enum class Ending { NONE, HELP, VERSION };
 
@@ -55,6 +58,41 @@ std::string usage_line() {
     return usage + "\n";
 }
 
+// `text` wrapped to the help's width, each line after the first indented
+// by `indent` spaces.
+std::string wrapped(const std::string& text, std::size_t indent) {
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && indent + line.size() + 1 + word.size() > HELP_WIDTH) {
+            out += line + "\n" + std::string(indent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out + line + "\n";
+}
+
+// The exit statuses, from their table: the game's, then each option's.
+std::string exit_status_help() {
+    std::string text;
+    const char* action = nullptr;
+    for (const platform::ExitStatusRow& row : platform::EXIT_STATUSES) {
+        if (action == nullptr || std::string(action) != row.action) {
+            action = row.action;
+            text += action[0] == '\0' ? std::string("\nExit status:\n") : std::string("With ") + action + ":\n";
+        }
+        std::string status = "  " + std::to_string(row.status & 0xFF);
+        status.resize(STATUS_COLUMN, ' ');
+        text += status + wrapped(row.when, STATUS_COLUMN);
+    }
+    return text;
+}
+
 std::string help_text() {
     std::string text = std::string("Usage: ") + PROGRAM + " [OPTION]...\n";
     text += "Varnholt, a shooting gallery played with the mouse.\n\n";
@@ -72,22 +110,14 @@ std::string help_text() {
         "Replays of every run are kept in replays/ beside the ranking.\n"
         "With [world] server = URL in the settings, replays of runs that scored\n"
         "are also sent to that world ranking (what cannot be sent waits in\n"
-        "replays/outbox/); with none set, nothing leaves the machine.\n\n"
-        "Exit status: 0 when the game ends normally, 1 when the ranking file\n"
-        "cannot be read or saved, 2 for a mistake on the command line, 3 when\n"
-        "the X display broke under the game, 255 when the game cannot start (no\n"
-        "display, or another copy running). With --verify: 0 when the replay\n"
-        "holds and is eligible for a ranking, 4 when it plays back but is not\n"
-        "eligible (a format 1 replay, an unfair start, a clock too fast), 1 when\n"
-        "it departed, 2 for a file that is not a replay. With --submit: 0\n"
-        "accepted, 4 refused by the server, 2 for a file that cannot be read, 5\n"
-        "for no verdict (no server set, none that answers, or no verdict in time).\n";
+        "replays/outbox/); with none set, nothing leaves the machine.\n";
+    text += exit_status_help();
     return text;
 }
 
 void mistake(Reading& reading, const std::string& what) {
     reading.line.run = false;
-    reading.line.status = COMMAND_LINE_MISTAKE;
+    reading.line.status = platform::EXIT_COMMAND_LINE;
     reading.line.to_stderr = std::string(PROGRAM) + ": " + what + "\n" + usage_line();
 }
 

@@ -1,8 +1,8 @@
 // The command line, in the usual conventions: GNU long options, --help and
 // --version that print and end the program with status 0, and a mistake
 // (an unknown option, a missing or unwanted argument, a stray word) that
-// prints one line saying what, a usage line, and ends it with status 2,
-// before any window opens.
+// prints one line saying what, a usage line, and ends it with status 2
+// (platform::EXIT_COMMAND_LINE), before any window opens.
 //
 // The options are one table in command_line.cpp. An option that takes a
 // file is one more row naming its argument ("FILE"), read as `--name FILE`
@@ -28,9 +28,6 @@ struct CommandLine {
     std::string submit_file;
     CommandLine();
 };
-
-// Exit status for a mistake on the command line.
-constexpr int COMMAND_LINE_MISTAKE = 2;
 
 // Reads the arguments after the program's name (argv[1..argc-1]).
 CommandLine read_command_line(int argc, const char* const argv[]);

@@ -15,10 +15,7 @@
 
 namespace {
 
-constexpr int SCREEN_W = 950;  // client area, pixels
-constexpr int SCREEN_H = 600;
 constexpr int COLOUR_DEPTH = 32;       // bits
-constexpr int REFRESH_RATE = 60;       // frames per second; full screen only
 constexpr int ENEMY_TIMER_BASE = 100;  // first enemy in play frame 100..200
 constexpr int ENEMY_TIMER_SPREAD = 100;
 constexpr int MEDIC_TIMER_BASE = 500;  // first medic in play frame 500..1000
@@ -81,14 +78,16 @@ void free_tables() {
 // Configures and opens the window; -1 when it cannot be opened.
 int open_window() {
     platform::set_window_mode(1);
-    platform::set_graphics_mode(SCREEN_W, SCREEN_H, COLOUR_DEPTH, REFRESH_RATE);
+    // The refresh rate matters only to a full-screen mode.
+    platform::set_graphics_mode(platform::SCREEN_WIDTH, platform::SCREEN_HEIGHT, COLOUR_DEPTH,
+                                platform::FRAMES_PER_SECOND);
     platform::set_background_colour(0, 0, 0);
     platform::set_window_caption("Varnholt");
     // Two copies sharing one ranking file would each save over the other's row.
     platform::set_instance_file(RANKING_PATH);
     // A failed start (no display, a second copy running) does nothing else,
     // not even end().
-    if (platform::init() == -1) return -1;
+    if (platform::init() == -1) return platform::EXIT_START_FAILED;
     platform::set_draw_target(platform::DRAW_TARGET_BACK);
     return 0;
 }
@@ -152,10 +151,10 @@ bool finish_frame_loop_pass() {
 }
 
 int run_game() {
-    if (start_up() != 0) return -1;
+    if (start_up() != 0) return platform::EXIT_START_FAILED;
     while (run_frame_loop_pass()) {
     }
     end_run_tape();  // the program ends during a run: its replay is kept
     platform::end();
-    return 0;
+    return platform::EXIT_OK;
 }

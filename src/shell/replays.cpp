@@ -13,12 +13,12 @@
 #include "shell/verify.h"
 
 int play_opened_replay(const std::string& start, platform::ReplayOutcome* outcome, std::string* damaged) {
-    // As the game ends a failed start (no display, another copy): 255.
-    if (start_up_replay() != 0) return -1;
+    // No window (no display, another copy running): as the game ends then.
+    if (start_up_replay() != 0) return platform::EXIT_START_FAILED;
     if (!restore_state_image(start)) {
         *damaged = "a damaged replay (its start state)";
         platform::end();
-        return VERIFY_NOT_A_REPLAY;
+        return platform::EXIT_NOT_A_REPLAY;
     }
     platform::begin_replay();
     enter_run();  // as the S key does
@@ -45,14 +45,14 @@ int watch_replay(const char* path) {
         outcome.departed == 0 && outcome.score == outcome.recorded_score && outcome.stages == outcome.recorded_stages;
     if (outcome.left == 0 && !reproduced) {
         std::fprintf(stderr, "Varnholt: the replay departed from the game at frame %d\n", outcome.departed_frame);
-        return VERIFY_DEPARTED;
+        return platform::EXIT_DEPARTED;
     }
     return 0;
 }
 
 int verify_replay(const char* path) {
     std::string bytes;
-    if (platform::read_replay_file(path, &bytes) != 0) return VERIFY_NOT_A_REPLAY;
+    if (platform::read_replay_file(path, &bytes) != 0) return platform::EXIT_NOT_A_REPLAY;
     const Verdict verdict = verify_replay_bytes(bytes);
     std::printf("%s: %s\n", path, verdict.line().c_str());
     return verdict.exit_status();

@@ -8,9 +8,10 @@
 
 // `varnholt --replay FILE`: plays the run in the window as it was; live
 // input does not steer it. Space pauses, Right or F plays at four times the
-// speed, Esc leaves. Writes nothing. The exit status: 0 when played to its
-// end or left, 1 when the replay departed from the game (or the window could
-// not be opened), 2 when the file is not a replay.
+// speed, Esc leaves. Writes nothing. The exit status (platform/exit_status.h):
+// 0 when played to its end or left, 1 when the replay departed from the game,
+// 2 when the file is not a replay, and -1 (255) when the window could not be
+// opened, as the game's own start ends.
 int watch_replay(const char* path);
 
 // `varnholt --verify FILE`: plays the run with no window and no sound as

@@ -52,12 +52,12 @@ std::string not_eligible(const platform::ReplayOutcome& played, const std::strin
 
 int Verdict::exit_status() const {
     switch (outcome) {
-    case Outcome::ELIGIBLE: return 0;
-    case Outcome::NOT_ELIGIBLE: return VERIFY_NOT_ELIGIBLE;
-    case Outcome::DEPARTED: return VERIFY_DEPARTED;
-    case Outcome::NOT_A_REPLAY: return VERIFY_NOT_A_REPLAY;
+    case Outcome::ELIGIBLE: return platform::EXIT_OK;
+    case Outcome::NOT_ELIGIBLE: return platform::EXIT_NOT_ELIGIBLE;
+    case Outcome::DEPARTED: return platform::EXIT_DEPARTED;
+    case Outcome::NOT_A_REPLAY: return platform::EXIT_NOT_A_REPLAY;
     }
-    return VERIFY_NOT_A_REPLAY;
+    return platform::EXIT_NOT_A_REPLAY;
 }
 
 std::string Verdict::line() const {

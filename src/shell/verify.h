@@ -23,8 +23,8 @@ struct Verdict {
     // The fewest frames 1000 ms of the taped clock took from any reading (a
     // reload there would have ended its lock-out then); 0 when none passed.
     int shortest_lockout = 0;
-    // The exit status of --verify: 0 eligible, 4 not eligible, 1 departed,
-    // 2 not a replay.
+    // The exit status of --verify (platform/exit_status.h): 0 eligible,
+    // 4 not eligible, 1 departed, 2 not a replay.
     int exit_status() const;
     // "frames 6162, score 56700, stages 3, ok, eligible",
     // "frames 6162, score 56700, stages 3, ok, not eligible: format 1 replay at frame 0",
@@ -32,11 +32,6 @@ struct Verdict {
     // "not a replay (wrong magic)".
     std::string line() const;
 };
-
-// Exit statuses of --verify beyond those of the game.
-constexpr int VERIFY_DEPARTED = 1;
-constexpr int VERIFY_NOT_A_REPLAY = 2;
-constexpr int VERIFY_NOT_ELIGIBLE = 4;
 
 // Plays the replay in `bytes` through the whole game on the backend linked
 // (the headless one in the verifier's library). No window, no sound, no file

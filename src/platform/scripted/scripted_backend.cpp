@@ -316,8 +316,8 @@ void draw_format_text(int x, int y, Colour colour, const char* format, ...) {
 }
 
 void screen_size(int* width, int* height, int* depth) {
-    *width = 950;
-    *height = 600;
+    *width = SCREEN_WIDTH;
+    *height = SCREEN_HEIGHT;
     *depth = 32;
 }
 

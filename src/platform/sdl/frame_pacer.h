@@ -11,9 +11,11 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace sdl_backend {
 
-constexpr int FRAME_RATE = 60;   // frames per second
+constexpr int FRAME_RATE = platform::FRAMES_PER_SECOND;
 constexpr int STALL_FRAMES = 2;  // frames behind after which the schedule restarts
 
 struct FramePacer {

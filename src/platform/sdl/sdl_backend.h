@@ -10,14 +10,16 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/sdl/canvas.h"
 #include "platform/sdl/picture_view.h"
 #include "platform/settings.h"
 
 namespace sdl_backend {
 
-constexpr int PICTURE_WIDTH = 950;
-constexpr int PICTURE_HEIGHT = 600;
+// The picture the game draws, in pixels (platform.h).
+constexpr int PICTURE_WIDTH = platform::SCREEN_WIDTH;
+constexpr int PICTURE_HEIGHT = platform::SCREEN_HEIGHT;
 
 // --------------------------------------- the window (sdl_window.cpp)
 // The game's window; nullptr before init() and after end().
@@ -59,15 +61,11 @@ std::string display_name();
 // answers, refuses at once (SDL then says so), or is none we can probe.
 constexpr int DISPLAY_WAIT_MS = 5000;
 bool display_answers();
-// Exit status when the display is lost under the game: on X, the server
-// reports an error (our window destroyed by another client) or the
-// connection to it is lost (the server ended or dropped us). Distinct from 0
-// (Esc or window closed), -1 (failed start) and 1 (the ranking file cannot
-// be read or written).
-constexpr int EXIT_DISPLAY_LOST = 3;
 // Once the video system runs: on X11, Xlib's handlers, which print several
 // lines and end with status 1, are replaced by ones that print one line and
-// end with EXIT_DISPLAY_LOST. Nothing on other drivers.
+// end with platform::EXIT_DISPLAY_LOST: the server reported an error (our
+// window destroyed by another client) or the connection to it is lost (the
+// server ended or dropped us). Nothing on other drivers.
 void handle_display_errors();
 // The size the window server really gave the game's window, in its pixels;
 // false where it cannot be asked (no X11). Without a window manager a full

@@ -1,6 +1,6 @@
 // The display on Linux: whether there is one to open the window on, and the
 // game's answer to a broken X connection: one line on stderr and the
-// exit status EXIT_DISPLAY_LOST, in place of Xlib's own handlers, which print
+// exit status platform::EXIT_DISPLAY_LOST, in place of Xlib's own handlers, which print
 // several lines and end with status 1 (the status of a ranking file failure).
 //
 // An X error reaches us when another client destroys our window (BadWindow)
@@ -46,12 +46,12 @@ int on_x_error(Display* display, XErrorEvent* event) {
     char line[192];
     std::snprintf(line, sizeof line, "Varnholt: the X server reported an error (%s); the game ends\n", name);
     say(line);
-    ::_exit(sdl_backend::EXIT_DISPLAY_LOST);
+    ::_exit(platform::EXIT_DISPLAY_LOST);
 }
 
 int on_x_io_error(Display*) {
     say("Varnholt: the connection to the X server was lost; the game ends\n");
-    ::_exit(sdl_backend::EXIT_DISPLAY_LOST);
+    ::_exit(platform::EXIT_DISPLAY_LOST);
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#!/bin/bash
+# The game's side of the world ranking against the real service and its real
+# PostgreSQL (tools/ranking-server.sh): `varnholt --submit` gets the verdict
+# the game's own verifier gives, and the real game, started with the server
+# down, keeps a replay in replays/outbox/ with one line on stderr, then sends
+# it at the next start once the server is up. Skips (77) without Xvfb.
+#   world_ranking.sh GAME_PROGRAM RANKING_BINARY TEMPLATE_CLUSTER XWD_PIXEL
+set -u
+GAME=$(realpath "$1")
+export RANKING_BINARY=$2
+export RANKING_TEMPLATE=$3
+XWD_PIXEL=$(realpath "$4")
+# shellcheck source=tests/quality/game_driver.sh
+source "$(dirname "$0")/game_driver.sh"
+SCRIPT="$SOURCE_DIR/tools/ranking-server.sh"
+REPLAY="$SOURCE_DIR/tests/replays/three-stages.replay"
+
+require_x_tools
+make_game_folder
+chmod 711 "$WORK"
+DB="$WORK/db"
+stop_server() { "$SCRIPT" stop "$DB" >/dev/null 2>&1; }
+trap 'stop_server; cleanup' EXIT
+export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
+url=$("$SCRIPT" start "$DB" --listen 127.0.0.1:0 --workers 1 | tail -n 1)
+case "$url" in http://127.0.0.1:*) ;; *) fail "the service did not start: $url" ;; esac
+mkdir -p "$WORK/config/varnholt"
+printf '[world]\nserver = %s\n' "$url" >"$WORK/config/varnholt/settings.ini"
+
+# --submit: the server's verdict is the verifier's.
+"$GAME" --verify "$REPLAY" >/dev/null 2>&1
+verified=$?
+out=$(timeout 150 "$GAME" --submit "$REPLAY" 2>"$WORK/submit.err")
+submitted=$?
+case $verified in
+  0) [ $submitted = 0 ] && [ "$out" = "accepted: world rank 1 of 1" ] ||
+       fail "--submit of an eligible run: status $submitted, '$out' $(cat "$WORK/submit.err")" ;;
+  4) [ $submitted = 4 ] && [[ "$out" == "refused: "?* ]] ||
+       fail "--submit of a run not eligible: status $submitted, '$out' $(cat "$WORK/submit.err")" ;;
+  *) fail "--verify of the golden replay ended with $verified" ;;
+esac
+[ "$(stat -c %a "$WORK/data/varnholt/player.key")" = 600 ] || fail "the player key is not mode 0600"
+echo "world_ranking: --submit said '$out' (status $submitted)"
+
+# The same replay again, as a saved replay waiting in the outbox: the server
+# down at the game's start, then up at the next one.
+port=${url%/}
+port=${port##*:}
+stop_server
+mkdir -p "$WORK/replays/outbox"
+cp "$REPLAY" "$WORK/replays/outbox/20261216-084113-56700.replay"
+start_xvfb
+start_game
+wait_window
+wait_for title_shown 20
+for _ in $(seq 100); do grep -q "wait in the outbox" "$WORK/game.log" && break; sleep 0.1; done
+press Escape
+wait_game_exit 20
+[ "$(grep -c 'world ranking' "$WORK/game.log")" = 1 ] || fail "not one line for the failure: $(cat "$WORK/game.log")"
+[ -f "$WORK/replays/outbox/20261216-084113-56700.replay" ] || fail "the replay left the outbox with the server down"
+
+url=$("$SCRIPT" start "$DB" --listen "127.0.0.1:$port" --workers 1 | tail -n 1)
+url=${url%/}
+start_game
+wait_window
+for _ in $(seq 200); do [ -z "$(ls "$WORK/replays/outbox")" ] && break; sleep 0.1; done
+press Escape
+wait_game_exit 20
+[ -z "$(ls "$WORK/replays/outbox")" ] || fail "the outbox was not emptied with the server up: $(cat "$WORK/game.log")"
+grep -q 'world ranking' "$WORK/game.log" && fail "a failure line with the server up: $(cat "$WORK/game.log")"
+id=$(sha256sum "$REPLAY" | cut -d' ' -f1)
+status=$(curl -s "$url/api/v1/runs/$id")
+case "$status" in *'"status":"'*) ;; *) fail "the server does not know the run sent: $status" ;; esac
+if [ $verified = 0 ]; then
+  for _ in $(seq 100); do curl -s "$url/api/v1/board" | grep -q "$id" && break; sleep 0.2; done
+  curl -s "$url/api/v1/board" | grep -q "$id" || fail "the run sent is not on the board"
+fi
+echo "world_ranking: passed; the outbox's run on the server: $status"
