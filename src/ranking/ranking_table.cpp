@@ -114,7 +114,7 @@ struct Reader {
                              platform::file_failure_reason();
     end_session_early();
     std::fprintf(stderr, "%s\n", line.c_str());
-    std::exit(EXIT_RANKING_FILE);
+    std::exit(platform::EXIT_RANKING_FILE);
 }
 
 }  // namespace
