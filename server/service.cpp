@@ -164,8 +164,8 @@ private:
         // refused at once: this server has only its own version's rules.
         std::string refused;
         if (replay.game_version != replay_game_version())
-            refused = "game version " + replay.game_version + ": this server verifies version " + std::string(replay_game_version()) +
-                      " only";
+            refused = "game version " + replay.game_version + ": this server verifies version " +
+                      std::string(replay_game_version()) + " only";
 
         db::Pool::Lease connection(pool_);
         const runs::Submitted run =
