@@ -163,9 +163,9 @@ private:
         // A replay of another version of the game is a real replay, kept and
         // refused at once: this server has only its own version's rules.
         std::string refused;
-        if (replay.game_version != REPLAY_GAME_VERSION)
-            refused = "game version " + replay.game_version + ": this server verifies version " + REPLAY_GAME_VERSION +
-                      " only";
+        if (replay.game_version != replay_game_version())
+            refused = "game version " + replay.game_version + ": this server verifies version " +
+                      replay_game_version() + " only";
 
         db::Pool::Lease connection(pool_);
         const runs::Submitted run =

@@ -12,9 +12,9 @@ runs::Outcome verify_run(const std::string& replay) {
     outcome.frames = verdict.frames;
     outcome.name = verdict.name;
     outcome.played_at = verdict.date;
-    if (verdict.game_version != REPLAY_GAME_VERSION && verdict.outcome != Verdict::Outcome::NOT_A_REPLAY) {
-        outcome.reason =
-            "game version " + verdict.game_version + ": this server verifies version " + REPLAY_GAME_VERSION + " only";
+    if (verdict.game_version != replay_game_version() && verdict.outcome != Verdict::Outcome::NOT_A_REPLAY) {
+        outcome.reason = "game version " + verdict.game_version + ": this server verifies version " +
+                         replay_game_version() + " only";
         return outcome;
     }
     switch (verdict.outcome) {

@@ -77,7 +77,8 @@ std::string unfair_start(const GameState& s, const std::string& ranking_text) {
     if (s.life != START_LIFE) return "a start with " + std::to_string(s.life) + " lives";
     if (s.score != 0) return "a start with " + std::to_string(s.score) + " points";
     for (int w = 0; w < WEAPONS; ++w)
-        if (s.ammo[w] != MAGAZINE_SIZE[w]) return "a start with weapon " + std::to_string(w + 1) + "'s magazine not full";
+        if (s.ammo[w] != MAGAZINE_SIZE[w])
+            return "a start with weapon " + std::to_string(w + 1) + "'s magazine not full";
     if (s.reloads_left[RELOADS_W2] != RELOADS_PER_RUN || s.reloads_left[RELOADS_W3] != RELOADS_PER_RUN)
         return "a start with other than " + std::to_string(RELOADS_PER_RUN) + " reloads";
     if (s.entry_pending != 0) return "a start with a name entry pending";

@@ -44,7 +44,7 @@ struct Check {
     int last = 0;            // the last reading (31 bits)
     // Readings within the last 1000 ms: (ms since the first, frame presented then).
     std::deque<std::pair<std::int64_t, std::int64_t>> recent;
-    int shortest = 0;       // the fewest frames 1000 ms took (0: never seen)
+    int shortest = 0;             // the fewest frames 1000 ms took (0: never seen)
     const char* fault = nullptr;  // "the clock ran backwards", "the clock ran fast"
     int fault_frame = 0;          // the run's frame where the fault was seen
 };
