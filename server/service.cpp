@@ -165,7 +165,7 @@ private:
         std::string refused;
         if (replay.game_version != replay_game_version())
             refused = "game version " + replay.game_version + ": this server verifies version " +
-                      std::string(replay_game_version()) + " only";
+                      replay_game_version() + " only";
 
         db::Pool::Lease connection(pool_);
         const runs::Submitted run =

@@ -14,7 +14,7 @@ runs::Outcome verify_run(const std::string& replay) {
     outcome.played_at = verdict.date;
     if (verdict.game_version != replay_game_version() && verdict.outcome != Verdict::Outcome::NOT_A_REPLAY) {
         outcome.reason = "game version " + verdict.game_version + ": this server verifies version " +
-                         std::string(replay_game_version()) + " only";
+                         replay_game_version() + " only";
         return outcome;
     }
     switch (verdict.outcome) {

@@ -92,8 +92,8 @@ std::string unfair_start(const GameState& s, const std::string& ranking_text) {
         !within(s.notice_life, 0, NOTICE_MAX))
         return "a start with a notice too long";
     if (!within(s.clear_delay, 0, CLEAR_DELAY_MAX)) return "a start with a stage-clear wait too long";
-    for (const Target& t : s.targets)
-        if (!possible_target(t)) return "a start with a target no stage leaves";
+    if (!std::all_of(std::begin(s.targets), std::end(s.targets), possible_target))
+        return "a start with a target no stage leaves";
     // The ranking is the file's as the run began, and the high score is the
     // best of it as start-up read it: never above the board's best now (a
     // later run of the session may have passed it).

@@ -31,7 +31,7 @@ Run run;
 // The longest a run's packed part may grow before a frame ends: more than
 // any one frame adds (a ranking file read whole, a typed name, the frame's
 // questions), so a run stopped at the frame's end stays within the limit.
-constexpr std::size_t FRAME_MARGIN_BYTES = 64 * 1024;
+constexpr std::size_t FRAME_MARGIN_BYTES = std::size_t{64} * 1024;
 
 // The replay's generator is part of every state checksum (format 2): a run
 // that draws once more or once less departs at the next checksum.
