@@ -103,10 +103,10 @@ bool get_varint(std::uint32_t* value) {
 }
 
 bool get_bytes(std::string* bytes) {
-    std::uint32_t length = 0;
-    if (!get_varint(&length) || length > tape.bytes.size() - tape.at) return false;
-    bytes->assign(tape.bytes, tape.at, length);
-    tape.at += length;
+    std::uint32_t count = 0;
+    if (!get_varint(&count) || count > tape.bytes.size() - tape.at) return false;
+    bytes->assign(tape.bytes, tape.at, count);
+    tape.at += count;
     return true;
 }
 

@@ -39,6 +39,8 @@ int watch_replay(const char* path) {
     platform::ReplayOutcome outcome{};
     std::string damaged;
     const int status = play_opened_replay(start, &outcome, &damaged);
+    // play_opened_replay fills `damaged` for a start state that does not restore.
+    // cppcheck-suppress knownConditionTrueFalse
     if (!damaged.empty()) std::fprintf(stderr, "Varnholt: %s is %s\n", path, damaged.c_str());
     if (status != 0) return status;
     const bool reproduced =
