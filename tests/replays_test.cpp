@@ -311,7 +311,9 @@ TEST_F(ReplayTest, TheWriterAndTheReaderAgreeOnOneLimit) {
     EXPECT_TRUE(encode_replay(replay).empty()) << "one byte past the limit is never written";
 
     platform::begin_run_tape(std::string(64, 'S'), "", "ranking/ranking.txt");
-    for (int i = 0; tape::length() < REPLAY_MAX_PACKED_BYTES; ++i) tape::number(tape::CLOCK, i * 1000);
+    // The clock swings between two values so that each entry is a few bytes
+    // and no value grows past what an int holds.
+    for (int i = 0; tape::length() < REPLAY_MAX_PACKED_BYTES; ++i) tape::number(tape::CLOCK, (i % 2) * 1000000);
     ::testing::internal::CaptureStderr();
     platform::end_tape_frame();
     const std::string said = ::testing::internal::GetCapturedStderr();
