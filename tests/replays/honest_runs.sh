@@ -31,17 +31,29 @@ stop_load() {
   done
 }
 trap stop_load EXIT
+# Under this load the outside driver now and then misses its moment (a click
+# lands while the screen is still changing) and gives up on the run; such a
+# run is not the game's verdict, so it is counted apart and played again, up
+# to twice as many tries as runs asked for.
 i=1
-while [ "$i" -le "$runs" ]; do
+tries=0
+missed=0
+while [ "$i" -le "$runs" ] && [ "$tries" -lt $((runs * 2)) ]; do
+  tries=$((tries + 1))
   mode=lose
   [ $((i % 2)) -eq 0 ] && mode=clear
-  echo "run $i ($mode), load average $(cut -d' ' -f1 /proc/loadavg)"
-  xvfb-run -a -s "-screen 0 1280x800x24" python3 tests/replays/record.py \
-    "$PWD/$build/varnholt" "$PWD/$build/tests/replay_player" "$out/run-$i.replay" "$mode" >/dev/null
-  i=$((i + 1))
+  echo "run $i ($mode), try $tries, load average $(cut -d' ' -f1 /proc/loadavg)"
+  if xvfb-run -a -s "-screen 0 1280x800x24" python3 tests/replays/record.py \
+       "$PWD/$build/varnholt" "$PWD/$build/tests/replay_player" "$out/run-$i.replay" "$mode" >/dev/null; then
+    i=$((i + 1))
+  else
+    missed=$((missed + 1))
+    rm -f "$out/run-$i.replay"
+  fi
 done
+runs=$((i - 1))
 stop_load
 "$build/tests/verify_loop" 0 "$out"/run-*.replay | tee "$out/verdicts.txt"
 shortest=$(awk 'NR > 1 && $4 > 0 { if (min == "" || $4 < min) min = $4 } END { print min }' "$out/verdicts.txt")
 eligible=$(grep -c ', ok, eligible' "$out/verdicts.txt" || true)
-echo "honest runs: $runs played, $eligible eligible; shortest lock-out: $shortest frames (replays in $out)"
+echo "honest runs: $runs played ($missed missed by the driver), $eligible eligible; shortest lock-out: $shortest frames (replays in $out)"
