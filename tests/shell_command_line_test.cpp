@@ -56,12 +56,34 @@ TEST(CommandLine, AReplayFileIsTakenInEitherSpelling) {
     EXPECT_EQ(send.verify_file, "");
 }
 
+// What a file manager passes when a replay is opened with the game, or
+// dropped on it: the file alone, watched as --replay watches it.
+TEST(CommandLine, AFileNamedAloneIsWatched) {
+    struct Case {
+        std::vector<const char*> words;
+        const char* watched;
+    };
+    const Case cases[] = {
+        {{"run.replay"}, "run.replay"},
+        {{"/home/p/My Runs/a.replay"}, "/home/p/My Runs/a.replay"},
+        {{"--mute", "level3", "--windowed"}, "level3"},
+        {{"--", "-odd.replay"}, "-odd.replay"},  // after "--" a leading dash is part of the name
+        {{"--", "--mute"}, "--mute"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = read(c.words);
+        EXPECT_TRUE(line.run) << c.watched << ": " << line.to_stderr;
+        EXPECT_EQ(line.replay_file, c.watched);
+        EXPECT_EQ(line.verify_file + line.submit_file, "");
+    }
+}
+
 TEST(CommandLine, HelpAndVersionPrintAndEndWithStatusZero) {
     const CommandLine help = read({"--mute", "--help", "--bogus"});
     EXPECT_FALSE(help.run);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.to_stderr, "");
-    EXPECT_EQ(help.to_stdout.rfind("Usage: varnholt [OPTION]...\n", 0), 0u) << help.to_stdout;
+    EXPECT_EQ(help.to_stdout.rfind("Usage: varnholt [OPTION]... [FILE]\n", 0), 0u) << help.to_stdout;
     for (const char* option : {"--fullscreen", "--windowed", "--mute", "--help", "--version", "settings.ini"}) {
         EXPECT_NE(help.to_stdout.find(option), std::string::npos) << option;
     }
@@ -82,9 +104,7 @@ TEST(CommandLine, AMistakeSaysWhatAndGivesTheUsageOnStderrWithStatusTwo) {
         {{"--fulscreen"}, "varnholt: unrecognized option '--fulscreen'"},
         {{"--mute=yes"}, "varnholt: option '--mute' doesn't allow an argument"},
         {{"-f"}, "varnholt: unrecognized option '-f'"},
-        {{"level3"}, "varnholt: unexpected argument 'level3'"},
         {{"-"}, "varnholt: unexpected argument '-'"},
-        {{"--", "--mute"}, "varnholt: unexpected argument '--mute'"},
         {{"--windowed", "--nope", "--help"}, "varnholt: unrecognized option '--nope'"},  // before --help is read
         {{"--replay"}, "varnholt: option '--replay' requires an argument"},
         {{"--verify"}, "varnholt: option '--verify' requires an argument"},
@@ -93,9 +113,18 @@ TEST(CommandLine, AMistakeSaysWhatAndGivesTheUsageOnStderrWithStatusTwo) {
         {{"--verify="}, "varnholt: option '--verify' requires a file name, not an empty one"},
         {{"--replay", ""}, "varnholt: option '--replay' requires a file name, not an empty one"},
         {{"--replay="}, "varnholt: option '--replay' requires a file name, not an empty one"},
-        {{"--replay", "a", "--verify", "b"}, "varnholt: options '--replay' and '--verify' ask for two things at once"},
-        {{"--verify=a", "--replay=b"}, "varnholt: options '--verify' and '--replay' ask for two things at once"},
-        {{"--replay", "a", "--replay", "b"}, "varnholt: options '--replay' and '--replay' ask for two things at once"},
+        {{"--replay", "a", "--verify", "b"},
+         "varnholt: option '--replay' and option '--verify' ask for two things at once"},
+        {{"--verify=a", "--replay=b"}, "varnholt: option '--verify' and option '--replay' ask for two things at once"},
+        {{"--replay", "a", "--replay", "b"},
+         "varnholt: option '--replay' and option '--replay' ask for two things at once"},
+        // A file named alone is an action too.
+        {{"a.replay", "--verify", "b"},
+         "varnholt: the file 'a.replay' and option '--verify' ask for two things at once"},
+        {{"--submit=b", "a.replay"}, "varnholt: option '--submit' and the file 'a.replay' ask for two things at once"},
+        {{"a.replay", "b.replay"}, "varnholt: the file 'a.replay' and the file 'b.replay' ask for two things at once"},
+        {{"--", "a", "b"}, "varnholt: the file 'a' and the file 'b' ask for two things at once"},
+        {{""}, "varnholt: an empty file name"},
     };
     for (const Case& c : cases) {
         const CommandLine line = read(c.words);
@@ -105,7 +134,7 @@ TEST(CommandLine, AMistakeSaysWhatAndGivesTheUsageOnStderrWithStatusTwo) {
         EXPECT_EQ(line.to_stderr, std::string(c.first_line) +
                                       "\nUsage: varnholt [--fullscreen] [--windowed] [--mute] [--replay FILE] "
                                       "[--verify FILE] [--submit FILE] [--help] "
-                                      "[--version]\n");
+                                      "[--version] [FILE]\n");
     }
 }
 

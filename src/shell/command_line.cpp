@@ -22,7 +22,7 @@ enum class Ending { NONE, HELP, VERSION };
 struct Reading {
     CommandLine line;
     Ending ending = Ending::NONE;
-    std::string action;  // the option of the action asked for (a file's), "" for none
+    std::string action;  // the action asked for, as a mistake names it ("option '--verify'"), "" for none
 };
 
 struct Option {
@@ -32,14 +32,16 @@ struct Option {
     const char* help;
 };
 
+// Watching a replay, asked for with --replay FILE or by naming the file alone.
+void watch_file(Reading& reading, const char* file) { reading.line.replay_file = file; }
+
 constexpr Option OPTIONS[] = {
     {"--fullscreen", nullptr, [](Reading& r, const char*) { r.line.fullscreen = 1; },
      "start full screen (F11 or Alt+Enter switches while playing)"},
     {"--windowed", nullptr, [](Reading& r, const char*) { r.line.fullscreen = 0; }, "start in a window"},
     {"--mute", nullptr, [](Reading& r, const char*) { r.line.muted = 1; },
      "start with every sound muted (M switches while playing)"},
-    {"--replay", "FILE", [](Reading& r, const char* file) { r.line.replay_file = file; },
-     "watch a recorded run (Space pauses, F or Right plays at 4x, Esc leaves)"},
+    {"--replay", "FILE", watch_file, "watch a recorded run (Space pauses, F or Right plays at 4x, Esc leaves)"},
     {"--verify", "FILE", [](Reading& r, const char* file) { r.line.verify_file = file; },
      "play a recorded run with no window and say whether it holds and is eligible"},
     {"--submit", "FILE", [](Reading& r, const char* file) { r.line.submit_file = file; },
@@ -48,6 +50,12 @@ constexpr Option OPTIONS[] = {
     {"--version", nullptr, [](Reading& r, const char*) { r.ending = Ending::VERSION; }, "show the version and exit"},
 };
 
+// A word that is no option: a replay to watch, as --replay takes it. It is
+// what a file manager passes when a replay is opened with the game.
+constexpr Option BARE_FILE = {"", "FILE", watch_file,
+                              "A FILE named with no option is a replay to watch, as with --replay FILE: what "
+                              "opening a replay from the desktop passes."};
+
 std::string usage_line() {
     std::string usage = std::string("Usage: ") + PROGRAM;
     for (const Option& option : OPTIONS) {
@@ -55,7 +63,7 @@ std::string usage_line() {
         if (option.argument != nullptr) usage += std::string(" ") + option.argument;
         usage += "]";
     }
-    return usage + "\n";
+    return usage + " [" + BARE_FILE.argument + "]\n";
 }
 
 // `text` wrapped to the help's width, each line after the first indented
@@ -94,7 +102,7 @@ std::string exit_status_help() {
 }
 
 std::string help_text() {
-    std::string text = std::string("Usage: ") + PROGRAM + " [OPTION]...\n";
+    std::string text = std::string("Usage: ") + PROGRAM + " [OPTION]... [" + BARE_FILE.argument + "]\n";
     text += "Varnholt, a shooting gallery played with the mouse.\n\n";
     for (const Option& option : OPTIONS) {
         std::string left = std::string("  ") + option.name;
@@ -102,6 +110,7 @@ std::string help_text() {
         left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
         text += left + option.help + "\n";
     }
+    text += "\n" + wrapped(BARE_FILE.help, 0);
     text +=
         "\nKeys: F11 or Alt+Enter full screen on and off; M all sound off and on;\n"
         "- and + (also on the keypad) the volume down and up in ten steps.\n"
@@ -121,15 +130,19 @@ void mistake(Reading& reading, const std::string& what) {
     reading.line.to_stderr = std::string(PROGRAM) + ": " + what + "\n" + usage_line();
 }
 
-// An option that takes a file is an action (watch it, check it): one at
-// most, and never with an empty name, which would otherwise start the game.
+// An option that takes a file, or a file named alone, is an action (watch
+// it, check it): one at most, and never with an empty name, which would
+// otherwise start the game.
 void take_action(Reading& reading, const Option& option, const char* file) {
+    const std::string what =
+        option.name[0] != '\0' ? std::string("option '") + option.name + "'" : std::string("the file '") + file + "'";
     if (file[0] == '\0') {
-        mistake(reading, std::string("option '") + option.name + "' requires a file name, not an empty one");
+        mistake(reading, option.name[0] != '\0' ? what + " requires a file name, not an empty one"
+                                                : std::string("an empty file name"));
     } else if (!reading.action.empty()) {
-        mistake(reading, "options '" + reading.action + "' and '" + option.name + "' ask for two things at once");
+        mistake(reading, reading.action + " and " + what + " ask for two things at once");
     } else {
-        reading.action = option.name;
+        reading.action = what;
         option.apply(reading, file);
     }
 }
@@ -147,15 +160,19 @@ CommandLine::CommandLine() : fullscreen(platform::CHOICE_REMEMBERED), muted(plat
 
 CommandLine read_command_line(int argc, const char* const argv[]) {
     Reading reading;
+    bool options_over = false;  // after "--" every word is a file, even one that starts with '-'
     for (int i = 1; i < argc && reading.line.run && reading.ending == Ending::NONE; ++i) {
         const std::string word = argv[i];
-        if (word == "--") {
-            // The end of the options; the game takes no other words.
-            if (i + 1 < argc) mistake(reading, std::string("unexpected argument '") + argv[i + 1] + "'");
-            break;
+        if (!options_over && word == "--") {
+            options_over = true;
+            continue;
+        }
+        if (options_over || word.empty() || word[0] != '-') {
+            take_action(reading, BARE_FILE, argv[i]);
+            continue;
         }
         if (word.size() < 3 || word.compare(0, 2, "--") != 0) {
-            const bool option_like = word.size() > 1 && word[0] == '-';
+            const bool option_like = word.size() > 1;
             mistake(reading, (option_like ? "unrecognized option '" : "unexpected argument '") + word + "'");
             break;
         }

@@ -1,12 +1,16 @@
 // The command line, in the usual conventions: GNU long options, --help and
 // --version that print and end the program with status 0, and a mistake
-// (an unknown option, a missing or unwanted argument, a stray word) that
-// prints one line saying what, a usage line, and ends it with status 2
-// (platform::EXIT_COMMAND_LINE), before any window opens.
+// (an unknown option, a missing or unwanted argument, two actions at once,
+// an empty file name) that prints one line saying what, a usage line, and
+// ends it with status 2 (platform::EXIT_COMMAND_LINE), before any window
+// opens. A word that is no option (and every word after "--") is a replay to
+// watch, as --replay takes it: what a file manager passes.
 //
 // The options are one table in command_line.cpp. An option that takes a
 // file is one more row naming its argument ("FILE"), read as `--name FILE`
-// or `--name=FILE`, with a field below for the value.
+// or `--name=FILE`, with a field below for the value. The installed
+// launcher (dist/varnholt.in) gives every such file its full path; the
+// build reads which options take one from --help.
 #pragma once
 
 #include <string>
