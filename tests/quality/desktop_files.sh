@@ -1,6 +1,7 @@
 #!/bin/bash
 # The files that tell the desktop about the game: the menu entry passes
-# desktop-file-validate, the AppStream metadata passes appstreamcli's pedantic
+# desktop-file-validate and opens the replay file type that the
+# shared-mime-info entry defines, passing the file (%f); the AppStream metadata passes appstreamcli's pedantic
 # validation (offline: the screenshot addresses are not fetched), the manual
 # page formats without a warning, all of them name the game by one id, and
 # the release in the metadata is the version being built. Skips (status 77)
@@ -10,6 +11,7 @@ set -u
 source_dir=$1 id=$2 version=$3
 desktop="$source_dir/dist/$id.desktop"
 metainfo="$source_dir/dist/$id.metainfo.xml"
+mime="$source_dir/dist/$id.mime.xml"
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
@@ -30,6 +32,11 @@ if command -v groff >/dev/null; then
   out=$(LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$source_dir/dist/varnholt.6" 2>&1)
   [ -z "$out" ] || fail "the manual page has warnings: $out"
 fi
+
+type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$mime")
+[ -n "$type" ] || fail "$mime names no type"
+grep -qx "MimeType=$type;" "$desktop" || fail "the menu entry does not open $type"
+grep -qx 'Exec=varnholt %f' "$desktop" || fail "the menu entry does not pass the file it opens (%f)"
 
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ "$icon" = "$id" ] || fail "the menu entry's icon is '$icon', not $id"

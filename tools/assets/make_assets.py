@@ -66,13 +66,53 @@ def make_icon(size):
     return icon
 
 
+# The replay file's icon, for file managers: a sheet of paper with a folded
+# corner and the heavy trooper on it, over a red "play" triangle.
+REPLAY_ICON_NAME = "varnholt-replay"
+PAPER = (244, 241, 232, 255)
+PAPER_FOLD = (200, 196, 184, 255)
+PAPER_EDGE = (14, 12, 16, 255)
+PLAY = (255, 72, 48, 255)
+
+
+def make_replay_icon(size):
+    icon = pixels.blank(size, size)
+    left, right = size * 3 // 16, size * 13 // 16   # the sheet, edges included
+    top, bottom = size // 16, size * 15 // 16
+    fold = size // 5                                 # the folded corner's side
+    fold_x = right - 1 - fold                        # where the top edge meets the fold
+    for y in range(top, bottom):
+        for x in range(left, right):
+            beyond = (x - fold_x) - (y - top)        # > 0: the corner folded away
+            if beyond > 0:
+                continue
+            in_flap = x >= fold_x and y <= top + fold
+            edge = x in (left, right - 1) or y in (top, bottom - 1) or beyond == 0
+            edge = edge or (in_flap and (x == fold_x or y == top + fold))
+            icon[y][x] = PAPER_EDGE if edge else PAPER_FOLD if in_flap else PAPER
+    with open(os.path.join(HERE, "art", "teki3.txt"), encoding="utf-8") as f:
+        trooper = pixels.parse_sprite(f.read(), "teki3")
+    body = size * 7 // 16
+    pixels.blend_onto(icon, pixels.scale_nearest(trooper, body, body), (size - body) // 2, size * 3 // 16)
+    # The play triangle, pointing right, below the trooper.
+    height = size // 4
+    tip_left = (size - height * 3 // 4) // 2
+    tip_top = size * 5 // 8
+    for y in range(height):
+        reach = min(y, height - 1 - y) * 3 // 2
+        for x in range(reach + 1):
+            icon[tip_top + y][tip_left + x] = PLAY
+    return icon
+
+
 def make_icons():
     icons = os.path.join(OUT, "dist", "icons")
-    master = make_icon(64)
-    for size in ICON_SIZES:
-        picture = make_icon(size) if size <= 64 else pixels.scale_nearest(master, size, size)
-        write(os.path.join(icons, f"{ICON_NAME}-{size}.png"), pixels.png_bytes(picture))
-    write(os.path.join(icons, ICON_NAME + ".svg"), pixels.svg_bytes(master))
+    for name, make in ((ICON_NAME, make_icon), (REPLAY_ICON_NAME, make_replay_icon)):
+        master = make(64)
+        for size in ICON_SIZES:
+            picture = make(size) if size <= 64 else pixels.scale_nearest(master, size, size)
+            write(os.path.join(icons, f"{name}-{size}.png"), pixels.png_bytes(picture))
+        write(os.path.join(icons, name + ".svg"), pixels.svg_bytes(master))
 
 
 # Loudness targets, dB full scale of the ear-weighted level (synth.loudness).
