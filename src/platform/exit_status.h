@@ -34,7 +34,8 @@ constexpr ExitStatusRow EXIT_STATUSES[] = {
     {EXIT_RANKING_FILE, "", "the ranking file could not be read or written"},
     {EXIT_COMMAND_LINE, "", "a mistake on the command line (an unknown option, a missing argument)"},
     {EXIT_DISPLAY_LOST, "",
-     "the X display broke under the game: another program destroyed its window, or the X server went away"},
+     "the X display broke under the game: another program destroyed its window, or the X server went away; the "
+     "run's replay and the settings are still written"},
     {EXIT_START_FAILED, "",
      "the game could not start (nor a replay be watched): no display, a display that does not answer, or "
      "another copy running (also one that shares the ranking folder)"},

@@ -94,12 +94,15 @@ void set_player_choices(int fullscreen, int muted);
 // chosen explicitly through SDL_VIDEODRIVER is always taken), no renderer, or
 // another copy of the game already running (single-instance lock). Prints a
 // one-line reason on stderr when it fails. Once the window is open, a broken
-// X display (the window destroyed by another client, the server gone) ends
-// the process at once with status 3 and one line on stderr.
+// X display (the window destroyed by another client, the server gone) says
+// one line on stderr and ends the game as a closed window does (see
+// process_messages and end).
 int init();
 
 // Closes the window and releases every picture, sound, font and device.
-// After a replay, the door answers live again.
+// After a replay, the door answers live again. When the display broke under
+// the game, it writes what a quit writes (the run's replay, the settings)
+// and ends the process with status 3 (EXIT_DISPLAY_LOST): it does not return.
 void end();
 
 constexpr int DRAW_TARGET_BACK = -2;
@@ -114,8 +117,8 @@ int clear_screen();
 int present();
 
 // Handles waiting window events. 0 normally; -1 from the moment the window is
-// closed or a quit is requested (SIGINT, SIGTERM, SIGHUP, SIGQUIT included), and on every later
-// call. While the window is minimised or has lost focus it does not return:
+// closed, a quit is requested (SIGINT, SIGTERM, SIGHUP, SIGQUIT included) or
+// the display is lost, and on every later call. While the window is minimised or has lost focus it does not return:
 // it waits for events, so the whole game stands still.
 int process_messages();
 

@@ -5,6 +5,9 @@
 #                       and SIGTERM ends it with status 0
 #   hangup-keeps-run    SIGHUP (a closed terminal) and SIGQUIT during a run end
 #                       it like SIGTERM: status 0, the run's replay written
+#   display-lost-keeps-run  the X server killed, the connection dropped (xkill)
+#                       or the window destroyed during a run: status 3, one
+#                       line, and the run's replay written, and it verifies
 #   fifo-verify         --verify on a FIFO: status 2 and one line, at once
 #   fifo-ranking        a FIFO as the ranking file: status 1 and one line naming
 #                       it, at once
@@ -25,6 +28,7 @@
 set -u
 GAME=$(realpath "$1")
 XWD_PIXEL=$(realpath "$2")
+X_DESTROY_WINDOW=$(dirname "$XWD_PIXEL")/x_destroy_window  # built beside xwd_pixel
 case_name=$3
 # shellcheck source=tests/quality/game_driver.sh
 source "$(dirname "$0")/game_driver.sh"
@@ -89,6 +93,34 @@ hangup-keeps-run)
     grep -q ', ok' "$WORK/verify.log" ||
       fail "hangup-keeps-run: the replay after SIG$signal does not verify: $(cat "$WORK/verify.log")"
     echo "hangup-keeps-run: SIG$signal ended with status 0 and the run's replay: $(cat "$WORK/verify.log")"
+  done
+  ;;
+display-lost-keeps-run)
+  require_x_tools
+  command -v xkill >/dev/null || skip "xkill is missing (Debian package x11-utils)"
+  for way in server-killed client-killed window-destroyed; do
+    rm -rf "$WORK/replays"
+    start_xvfb
+    start_game
+    play_into_a_stage
+    case $way in
+    server-killed)
+      kill -KILL "$XVFB_PID"
+      wait "$XVFB_PID" 2>/dev/null
+      XVFB_PID=""
+      ;;
+    client-killed) xkill -id "$WIN" >/dev/null 2>&1 || fail "display-lost-keeps-run: xkill failed" ;;
+    window-destroyed) "$X_DESTROY_WINDOW" "$WIN" || fail "display-lost-keeps-run: could not destroy the window" ;;
+    esac
+    wait_game_exit 20
+    expect_status 3
+    expect_one_line
+    [ "$(replays_written)" = 1 ] || fail "display-lost-keeps-run ($way): the run's replay was not written"
+    "$GAME" --verify "$WORK"/replays/*.replay >"$WORK/verify.log" 2>&1
+    grep -q ', ok' "$WORK/verify.log" ||
+      fail "display-lost-keeps-run ($way): the replay does not verify: $(cat "$WORK/verify.log")"
+    echo "display-lost-keeps-run ($way): status 3, $(cat "$WORK/game.log"); the replay: $(cat "$WORK/verify.log")"
+    xvfb_stop
   done
   ;;
 fifo-verify)

@@ -62,11 +62,23 @@ std::string display_name();
 constexpr int DISPLAY_WAIT_MS = 5000;
 bool display_answers();
 // Once the video system runs: on X11, Xlib's handlers, which print several
-// lines and end with status 1, are replaced by ones that print one line and
-// end with platform::EXIT_DISPLAY_LOST: the server reported an error (our
+// lines and end at once with status 1, are replaced by ones that print one
+// line and note that the display is lost: the server reported an error (our
 // window destroyed by another client) or the connection to it is lost (the
-// server ended or dropped us). Nothing on other drivers.
+// server ended or dropped us). The event pump then asks the game to quit,
+// and end() writes the run's replay and the settings and ends the program
+// with platform::EXIT_DISPLAY_LOST. Nothing on other drivers.
 void handle_display_errors();
+// Once the window is open: a lost connection no longer ends the program
+// inside Xlib (as it still does before, with the same line and status), so
+// that the game finishes its frame and keeps its run.
+void go_on_after_display_loss(SDL_Window* window);
+// True from the moment the display broke under the game.
+bool display_lost();
+// Ends the program with platform::EXIT_DISPLAY_LOST and no further X call
+// (the connection is dead, or the window gone): end() does this once the
+// session's files are written.
+[[noreturn]] void end_after_display_lost();
 // The size the window server really gave the game's window, in its pixels;
 // false where it cannot be asked (no X11). Without a window manager a full
 // screen request leaves the window as it was while SDL believes it covers

@@ -1,12 +1,18 @@
 // The display on Linux: whether there is one to open the window on, and the
-// game's answer to a broken X connection: one line on stderr and the
-// exit status platform::EXIT_DISPLAY_LOST, in place of Xlib's own handlers, which print
-// several lines and end with status 1 (the status of a ranking file failure).
+// game's answer to a broken X connection: one line on stderr, the run's
+// replay and the settings written, and the exit status
+// platform::EXIT_DISPLAY_LOST, in place of Xlib's own handlers, which print
+// several lines and end at once with status 1 (the status of a ranking file
+// failure), losing the run.
 //
 // An X error reaches us when another client destroys our window (BadWindow)
 // and an X I/O error when the server goes away or kills our connection.
 // Either happens inside an X call (a present, the event pump), never inside
 // the ranking save, which makes no X call: the file is whole when we end.
+// Our handlers only note the loss and return; Xlib then answers every later
+// call on a dead connection with nothing, the event pump asks the game to
+// quit as a closed window does, and end() writes what the session keeps and
+// ends the program without another X call.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <unistd.h>
@@ -40,19 +46,32 @@ void say(const char* line) {
     }
 }
 
+bool lost = false;      // the display broke under the game: it ends at the next pump
+bool going_on = false;  // Xlib lets the game go on after an I/O error (the window is open)
+
+// Only the first loss is told: one line, whatever follows it.
 int on_x_error(Display* display, XErrorEvent* event) {
+    if (lost) return 0;
+    lost = true;
     char name[96] = "unknown";
     XGetErrorText(display, event->error_code, name, sizeof name);
     char line[192];
     std::snprintf(line, sizeof line, "Varnholt: the X server reported an error (%s); the game ends\n", name);
     say(line);
-    ::_exit(platform::EXIT_DISPLAY_LOST);
+    return 0;
 }
 
 int on_x_io_error(Display*) {
-    say("Varnholt: the connection to the X server was lost; the game ends\n");
-    ::_exit(platform::EXIT_DISPLAY_LOST);
+    if (!lost) say("Varnholt: the connection to the X server was lost; the game ends\n");
+    lost = true;
+    // Before the window opens there is no run to keep.
+    if (!going_on) ::_exit(platform::EXIT_DISPLAY_LOST);
+    return 0;
 }
+
+// Xlib's own ending after an I/O error, which would exit at once: returning
+// lets the game finish its frame and keep its run.
+void go_on_after_x_io_error(Display*, void*) {}
 
 }  // namespace
 
@@ -121,10 +140,24 @@ bool window_size_on_server(SDL_Window* window, int* width, int* height) {
 }
 
 void handle_display_errors() {
+    lost = false;
+    going_on = false;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
     XSetErrorHandler(on_x_error);
     XSetIOErrorHandler(on_x_io_error);
 }
+
+void go_on_after_display_loss(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XSetIOErrorExitHandler(info.info.x11.display, go_on_after_x_io_error, nullptr);
+    going_on = true;
+}
+
+bool display_lost() { return lost; }
+
+void end_after_display_lost() { ::_exit(platform::EXIT_DISPLAY_LOST); }
 
 }  // namespace sdl_backend

@@ -124,7 +124,7 @@ void wait_while_inactive() {
     SDL_Event event;
     while (!state.quit && !window_active()) {
         if (SDL_WaitEventTimeout(&event, INACTIVE_WAIT_MS) != 0) handle_event(event);
-        if (quit_signalled()) state.quit = true;
+        if (quit_signalled() || display_lost()) state.quit = true;
     }
     pause_sounds(false);
     restart_frame_clock();
@@ -150,7 +150,8 @@ int process_messages() {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(event);
-    if (quit_signalled()) state.quit = true;
+    // A lost display ends the game as a closed window does (end() gives the status).
+    if (quit_signalled() || display_lost()) state.quit = true;
     if (!state.quit && !window_active()) wait_while_inactive();
     start_decoded_sounds();
     save_player_settings(false);

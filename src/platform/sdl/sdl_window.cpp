@@ -6,7 +6,8 @@
 // settings (sdl_settings.cpp), opens a resizable window as the player left it
 // and the picture that shows in it (sdl_present.cpp), then sound, pictures
 // and input; end() writes the settings back and releases the rest in the
-// opposite order.
+// opposite order, or, when the display broke under the game, ends the
+// program once the files are written (sdl_display_posix.cpp).
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -210,6 +211,7 @@ int init() {
         return -1;
     }
 
+    go_on_after_display_loss(game_window);
     IMG_Init(IMG_INIT_PNG);
     open_sound();
     set_sound_output(player_settings().muted, player_settings().volume);
@@ -230,6 +232,12 @@ void end() {
     wait_for_replay_writes();
     save_player_settings(true);
     stop_world_sending();
+    // With the display gone the window and the devices are left to the OS:
+    // releasing them would speak to a dead X connection.
+    if (display_lost()) {
+        release_instance_lock();
+        end_after_display_lost();
+    }
     shutdown_text();
     release_pictures();
     close_sound();
