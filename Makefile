@@ -18,10 +18,11 @@ ranking-server: build
 	tools/ranking-server.sh run ranking-server --listen 127.0.0.1:8080 --workers 2
 
 # The end-to-end tests play the real game in an X server of its own, alone and
-# under a window manager; the desktop files are checked by Debian's validators.
+# under a window manager; the desktop files are checked by Debian's validators,
+# and the installed replay file type by shared-mime-info and gio.
 # The world ranking's tests start PostgreSQL and load the board in chromium.
 TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base \
-  postgresql chromium curl
+  shared-mime-info libglib2.0-bin postgresql chromium curl
 
 test: build
 	tools/install-deps.sh $(TEST_PACKAGES)
