@@ -34,8 +34,8 @@
 
 namespace {
 
-// Writes one line to stderr with write(2) only: the I/O error handler may run
-// with stdio in any state, and it must never return.
+// Writes one line to stderr with write(2) only: the error handlers run
+// inside Xlib, with stdio in any state.
 void say(const char* line) {
     std::size_t length = std::strlen(line);
     while (length > 0) {
