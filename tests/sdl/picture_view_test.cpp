@@ -60,8 +60,9 @@ TEST(PictureView, MapsWindowPointsToPicturePixelsUnclamped) {
         const PictureView view = sdl_backend::fit_picture(c.drawable_width, c.drawable_height, W, H);
         int x = 0;
         int y = 0;
-        sdl_backend::window_to_picture(view, c.window_width, c.window_height, c.drawable_width, c.drawable_height, W, H,
-                                       c.window_x, c.window_y, &x, &y);
+        const sdl_backend::MappingSizes sizes{
+            c.window_width, c.window_height, c.drawable_width, c.drawable_height, W, H};
+        sdl_backend::window_to_picture(view, sizes, c.window_x, c.window_y, &x, &y);
         EXPECT_EQ(x, c.picture_x) << c.what;
         EXPECT_EQ(y, c.picture_y) << c.what;
     }
@@ -70,14 +71,14 @@ TEST(PictureView, MapsWindowPointsToPicturePixelsUnclamped) {
 TEST(PictureView, PictureAreasMapBackToWindowPoints) {
     // 1.8 with bars left and right; HiDPI halves every drawable measure.
     PictureView view = sdl_backend::fit_picture(1920, 1080, W, H);
-    sdl_backend::WindowArea whole = sdl_backend::picture_to_window_area(view, 1920, 1080, 1920, 1080, W, H, 0, 0, W, H);
+    sdl_backend::Area whole = sdl_backend::picture_to_window_area(view, {1920, 1080, 1920, 1080, W, H}, {0, 0, W, H});
     EXPECT_EQ(whole.x, 105);
     EXPECT_EQ(whole.y, 0);
     EXPECT_EQ(whole.width, 1710);
     EXPECT_EQ(whole.height, 1080);
     view = sdl_backend::fit_picture(1900, 1200, W, H);
-    sdl_backend::WindowArea field =
-        sdl_backend::picture_to_window_area(view, 950, 600, 1900, 1200, W, H, 100, 50, 200, 16);
+    sdl_backend::Area field =
+        sdl_backend::picture_to_window_area(view, {950, 600, 1900, 1200, W, H}, {100, 50, 200, 16});
     EXPECT_EQ(field.x, 100);
     EXPECT_EQ(field.y, 50);
     EXPECT_EQ(field.width, 200);

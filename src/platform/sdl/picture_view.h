@@ -29,22 +29,28 @@ struct PictureView {
 // of drawable_width by drawable_height pixels.
 PictureView fit_picture(int drawable_width, int drawable_height, int picture_width, int picture_height);
 
-// The picture pixel under a window point. Window points may differ from
-// drawable pixels (HiDPI): `window_width` and `drawable_width` give the
-// ratio. The result is not clamped: over a bar, or outside the window, it
-// lies outside 0..picture_width-1 / 0..picture_height-1. (-1, -1) when the
-// window has no area.
-void window_to_picture(const PictureView& view, int window_width, int window_height, int drawable_width,
-                       int drawable_height, int picture_width, int picture_height, int window_x, int window_y,
-                       int* picture_x, int* picture_y);
+// The sizes a mapping between window points and picture pixels goes
+// through. Window points may differ from drawable pixels (HiDPI): the window
+// and drawable sizes give the ratio.
+struct MappingSizes {
+    int window_width = 0, window_height = 0;      // the window, in window points
+    int drawable_width = 0, drawable_height = 0;  // the same window, in drawable pixels
+    int picture_width = 0, picture_height = 0;    // the picture, in its own pixels
+};
 
-// The window rectangle (in window points) that a rectangle of the picture
-// is shown at: the reverse of window_to_picture.
-struct WindowArea {
+// The picture pixel under a window point. The result is not clamped: over a
+// bar, or outside the window, it lies outside 0..picture_width-1 /
+// 0..picture_height-1. (-1, -1) when the window has no area.
+void window_to_picture(const PictureView& view, const MappingSizes& sizes, int window_x, int window_y, int* picture_x,
+                       int* picture_y);
+
+// A rectangle: x, y, width and height, in the units its function names.
+struct Area {
     int x, y, width, height;
 };
-WindowArea picture_to_window_area(const PictureView& view, int window_width, int window_height, int drawable_width,
-                                  int drawable_height, int picture_width, int picture_height, int x, int y, int width,
-                                  int height);
+
+// The window rectangle (in window points) that `area` of the picture (in
+// picture pixels) is shown at: the reverse of window_to_picture.
+Area picture_to_window_area(const PictureView& view, const MappingSizes& sizes, const Area& area);
 
 }  // namespace sdl_backend

@@ -12,7 +12,7 @@ namespace {
 
 // Sizes for the mapping between window points and picture pixels.
 struct Sizes {
-    int window_width = 0, window_height = 0, drawable_width = 0, drawable_height = 0;
+    MappingSizes mapping{0, 0, 0, 0, PICTURE_WIDTH, PICTURE_HEIGHT};
     PictureView view;
 };
 
@@ -48,20 +48,21 @@ void window_size(int* width, int* height) {
 Sizes current_sizes() {
     Sizes sizes;
     if (!window_open()) return sizes;
-    window_size(&sizes.window_width, &sizes.window_height);
+    MappingSizes& mapping = sizes.mapping;
+    window_size(&mapping.window_width, &mapping.window_height);
     SDL_Surface* surface = !picture_has_renderer() ? SDL_GetWindowSurface(window()) : nullptr;
     if (surface != nullptr) {
-        sizes.drawable_width = surface->w;
-        sizes.drawable_height = surface->h;
+        mapping.drawable_width = surface->w;
+        mapping.drawable_height = surface->h;
     } else {
-        SDL_GetWindowSizeInPixels(window(), &sizes.drawable_width, &sizes.drawable_height);
+        SDL_GetWindowSizeInPixels(window(), &mapping.drawable_width, &mapping.drawable_height);
     }
     if (server.known) {
         // X counts in pixels: only the top-left part the window shows is drawn for.
-        sizes.drawable_width = SDL_min(sizes.drawable_width, sizes.window_width);
-        sizes.drawable_height = SDL_min(sizes.drawable_height, sizes.window_height);
+        mapping.drawable_width = SDL_min(mapping.drawable_width, mapping.window_width);
+        mapping.drawable_height = SDL_min(mapping.drawable_height, mapping.window_height);
     }
-    sizes.view = fit_picture(sizes.drawable_width, sizes.drawable_height, PICTURE_WIDTH, PICTURE_HEIGHT);
+    sizes.view = fit_picture(mapping.drawable_width, mapping.drawable_height, PICTURE_WIDTH, PICTURE_HEIGHT);
     return sizes;
 }
 
@@ -71,15 +72,12 @@ PictureView picture_view_in_window() { return current_sizes().view; }
 
 void window_point_to_picture(int window_x, int window_y, int* picture_x, int* picture_y) {
     const Sizes sizes = current_sizes();
-    window_to_picture(sizes.view, sizes.window_width, sizes.window_height, sizes.drawable_width, sizes.drawable_height,
-                      PICTURE_WIDTH, PICTURE_HEIGHT, window_x, window_y, picture_x, picture_y);
+    window_to_picture(sizes.view, sizes.mapping, window_x, window_y, picture_x, picture_y);
 }
 
 SDL_Rect picture_to_window(const SDL_Rect& area) {
     const Sizes sizes = current_sizes();
-    const WindowArea on_window =
-        picture_to_window_area(sizes.view, sizes.window_width, sizes.window_height, sizes.drawable_width,
-                               sizes.drawable_height, PICTURE_WIDTH, PICTURE_HEIGHT, area.x, area.y, area.w, area.h);
+    const Area on_window = picture_to_window_area(sizes.view, sizes.mapping, Area{area.x, area.y, area.w, area.h});
     return SDL_Rect{on_window.x, on_window.y, on_window.width, on_window.height};
 }
 
