@@ -23,8 +23,12 @@
 // A rewrite changes only the lines of the keys the game knows (and adds
 // those it lacks); every other line, comment, section, unknown key or
 // nonsense, stays byte for byte. A file that could not be read whole (too
-// large, unreadable, not a regular file) is never rewritten. The file is
-// replaced the crash-safe way the ranking is saved.
+// large, unreadable, not a regular file) is never rewritten. A save goes
+// through files::replace_whole, as the ranking's does: the whole text to a
+// new file beside the old one, synced, then renamed over it, so a crash
+// leaves one or the other whole; only where the folder refuses new files
+// but the file itself may be written is it written in place (files.h says
+// which files are never replaced).
 //
 // A new key is one row of the table in settings.cpp and a field of Values.
 //
@@ -83,8 +87,8 @@ std::string file_path();
 // names the file and the first fault.
 File load(const std::string& path);
 
-// Writes `values` to `path` through the crash-safe replace, making the
-// folder (mode 0700) first when it is missing; untaped. 0; 0 without writing
+// Writes `values` to `path` through the replace above, making the missing
+// folders of the path (mode 0700) first; untaped. 0; 0 without writing
 // when `file` may not be rewritten; -1 with one line on stderr.
 int save(const std::string& path, const File& file, const Values& values);
 

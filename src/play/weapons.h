@@ -2,7 +2,9 @@
 // weapon change by the wheel.
 //
 // A run starts with every magazine full and RELOADS_PER_RUN reloads for each
-// of weapons 2 and 3: start-up and enter_title both read these.
+// of weapons 2 and 3: reset_run() (transitions.h) gives them at start-up and
+// in enter_title, a reload fills the magazine back to MAGAZINE_SIZE, and the
+// check of a replay's start (fair_start.h) holds a run's first state to both.
 #pragma once
 
 #include "game/game_state.h"

@@ -1,6 +1,9 @@
 // What the files of the SDL backend share with each other, file by file.
-// Game code never sees this header; tests and benchmarks look inside the
-// backend through sdl_diagnostics.h instead.
+// Game code never sees this header. Tests and benchmarks look inside the
+// backend through sdl_diagnostics.h; the few that must reach the backend's
+// own parts include this one as well: the window tests push events at
+// window(), the text tests ask text_input_active(), and the frame benchmarks
+// drive complete_picture() and show_picture() themselves.
 //
 // The backend draws every frame into a 950 by 600 picture in its own memory
 // (canvas.h), the game's back buffer; sdl_present.cpp shows it in the window.
