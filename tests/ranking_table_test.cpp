@@ -311,6 +311,10 @@ TEST_F(RankingFileTest, OnlyTheFirst4096BytesAreRead) {
          "A 30|old1 -1|old2 -2|" + OLD_TAIL_FROM_3},
         {"a row that starts past the bound", std::string(4096, ' ') + "A 30\r\n",
          "old0 0|old1 -1|old2 -2|" + OLD_TAIL_FROM_3},
+        {"a name token longer than the bound: cut, its score and the rows after it kept",
+         "A 30\r\n" + std::string(5000, 'N') + " 40\r\nC 50\r\n", "A 30|NNNNNNNNNNNNNNN -1|old2 -2|" + OLD_TAIL_FROM_3},
+        {"a long name token within the bound: cut, its score read",
+         "A 30\r\n" + std::string(4000, 'N') + " 40\r\nC 50\r\n", "A 30|NNNNNNNNNNNNNNN 40|C 50|" + OLD_TAIL_FROM_3},
     };
     for (const Case& c : cases) {
         write_bytes(file_, c.bytes);

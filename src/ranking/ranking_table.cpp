@@ -22,7 +22,11 @@ constexpr int NAME_TEXT_BYTES = NAME_BYTES - 1;  // bytes of name text before th
 // Bytes of the file that are read. A file the game writes is under 300
 // bytes (ten lines of at most 15 + 1 + 11 + 2); the rest of the room is for
 // hand-edited spacing. A file whose ten rows stand further in reads as if
-// it ended here.
+// it ended here. An over-long name token is read to its end however long it
+// is and cut to its first 15 bytes (whole characters), and its score is
+// still read from the same line; but a token that runs past this bound ends
+// the read inside it: its row takes the cut name and keeps its old score,
+// and every row after it keeps its old values.
 constexpr std::size_t READ_LIMIT = 4096;
 
 // The white space of a formatted read: space, tab, LF, VT, FF, CR. No byte of

@@ -7,9 +7,10 @@
 
 #include "game/game_state.h"
 
-// Reads the file at `ranking_path` into `ranking`, looking at its first 4096
-// bytes only (ten rows never need more); ends the process with
-// status 1 when it cannot be opened.
+// Reads the file at `ranking_path` into `ranking` as parse_ranking does,
+// looking at its first 4096 bytes only (ten rows never need more): the
+// bytes read end there, even inside a name token (see READ_LIMIT). Ends the
+// process with status 1 and one line when it cannot be read.
 void load_ranking();
 
 // True when `score` is at least the tenth row's score.
