@@ -1,7 +1,7 @@
 // Runs a fuzz target over the files of its seed corpus once, without
 // libFuzzer: the tests build the targets with the ordinary compiler this way,
 // so every seed keeps passing between fuzzing runs.
-//   fuzz_<target>_replay FILE_OR_FOLDER...
+//   fuzz_<target>_corpus FILE_OR_FOLDER...
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

@@ -5,7 +5,7 @@
 # go to build-fuzz/corpus/<target> (the committed corpus is not touched);
 # a crash leaves its input in build-fuzz/findings/.
 #   fuzz/run.sh [seconds per target, default 60] [target...]
-#   targets: ranking sjis name_entry replay
+#   targets: ranking sjis name_entry replay (replay: the game's replay file reader)
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
