@@ -241,10 +241,11 @@ void push_long_composition(const char* utf8) {
     SDL_PushEvent(&e);
 }
 
-void push_key(SDL_Keycode key) {
+// A key going down, or with `down` false coming up.
+void push_key(SDL_Keycode key, bool down = true) {
     SDL_Event e = {};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = key;
     e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
     SDL_PushEvent(&e);
@@ -355,6 +356,37 @@ TEST_F(Text, TextWidthLeavesOutALeadByteCutFromItsPartner) {
     for (unsigned char single : {0x80, 0xA0, 0xDF, 0xFD}) {
         const char text[] = {static_cast<char>(single), 0x40, 0};
         EXPECT_GT(platform::text_width(text, 1, 0), 0) << std::hex << int(single);
+    }
+}
+
+// Esc in the name entry does not leave it (the field is modal), but a key
+// still held when Enter ends the field is held when the game looks again:
+// Esc kept down after the entry ends the game's loop as Esc anywhere does.
+// One let go inside the field is not seen.
+TEST_F(Text, EscStillHeldAfterTheNameEntryReachesTheGame) {
+    struct Case {
+        const char* what;
+        bool released_in_the_field;
+        int esc_after;
+    };
+    const Case cases[] = {
+        {"held past Enter", false, 1},
+        {"let go before Enter", true, 0},
+    };
+    for (const Case& c : cases) {
+        char buffer[16] = "old";
+        push_text(u8"AB");
+        push_key(SDLK_ESCAPE);
+        if (c.released_in_the_field) push_key(SDLK_ESCAPE, false);
+        push_key(SDLK_RETURN);
+        ASSERT_EQ(platform::input_text(385, 300, 12, buffer, 0), 0) << c.what;
+        EXPECT_EQ(std::string(buffer), "AB") << c.what;
+        push_key(SDLK_RETURN, false);
+        ASSERT_EQ(platform::process_messages(), 0);  // the game's next pump
+        EXPECT_EQ(platform::key_state(platform::KEY_ESC), c.esc_after) << c.what;
+        push_key(SDLK_ESCAPE, false);
+        ASSERT_EQ(platform::process_messages(), 0);
+        EXPECT_EQ(platform::key_state(platform::KEY_ESC), 0) << c.what << ": a release after the field comes through";
     }
 }
 

@@ -105,6 +105,11 @@ void handle_event(const SDL_Event& event) {
     if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) show_whole_picture_next();
     if (text_input_active() && is_text_event(event)) {
         handle_text_event(event);
+        // The key is the field's, but the game's key state still learns that
+        // it is down: a key held past the field's end (Esc, pressed to leave
+        // the name entry) is held when the game looks again. Its release
+        // comes through the game's input as every release does.
+        if (event.type == SDL_KEYDOWN) handle_input_event(event);
         return;
     }
     // A long composition's text is ours to free when no text field takes it.
