@@ -66,7 +66,7 @@ struct Reader {
 
 // Every field the rules read, in one order for writing and reading.
 template <typename Visit>
-void visit_state(GameState& g, Visit& visit) {
+constexpr void visit_state(GameState& g, Visit& visit) {
     visit(g.scene);
     visit(g.stage);
     visit(g.life);
@@ -114,6 +114,75 @@ void visit_state(GameState& g, Visit& visit) {
         visit(row.score);
     }
 }
+
+// ------------------------------------------- every field, imaged or not
+// The image must hold every field of GameState but those kept out on
+// purpose. Checked when the game is compiled: a field added to GameState
+// stops the binding below from compiling until it is named there, and the
+// byte count then fails until the field is either visited by visit_state or
+// named among those kept out.
+
+// Bytes of the fields visit_state visits (each field's own size, no padding).
+struct FieldBytes {
+    std::size_t bytes = 0;
+    template <typename Field>
+    constexpr void operator()(Field& /*field*/) {
+        bytes += sizeof(Field);
+    }
+};
+
+constexpr std::size_t imaged_bytes() {
+    GameState g{};
+    FieldBytes counter;
+    visit_state(g, counter);
+    return counter.bytes;
+}
+
+// Bytes of every field of the records and of GameState, each field named
+// once, in its order there.
+constexpr std::size_t field_bytes(const Target& t) {
+    const auto& [kind, hp, x, y, size, grow_count, hit_flash] = t;
+    return sizeof kind + sizeof hp + sizeof x + sizeof y + sizeof size + sizeof grow_count + sizeof hit_flash;
+}
+
+constexpr std::size_t field_bytes(const Bubble& b) {
+    const auto& [active, x, y, dx, dy, shade, size_class, pop_count, popping] = b;
+    return sizeof active + sizeof x + sizeof y + sizeof dx + sizeof dy + sizeof shade + sizeof size_class +
+           sizeof pop_count + sizeof popping;
+}
+
+constexpr std::size_t field_bytes(const RankingEntry& row) {
+    const auto& [name, score] = row;
+    return sizeof name + sizeof score;
+}
+
+constexpr std::size_t all_field_bytes() {
+    const GameState g{};
+    const auto& [scene, stage, life, score, high_score, weapon, ammo, reloads_left, reload_started_ms, autofire_count,
+                 click_latch, entry_pending, enemy_timer, medic_timer, stage_frames, damage_flash, notice_w2, notice_w3,
+                 notice_life, clear_delay, ranking_fade, name_buffer, ranking_path, targets, bubbles, ranking, images,
+                 bg_image, shot_sound, title_music, start_music, stage12_music, stage3_music, game_over_sound,
+                 ranking_music, damage_sound] = g;
+    return sizeof scene + sizeof stage + sizeof life + sizeof score + sizeof high_score + sizeof weapon + sizeof ammo +
+           sizeof reloads_left + sizeof reload_started_ms + sizeof autofire_count + sizeof click_latch +
+           sizeof entry_pending + sizeof enemy_timer + sizeof medic_timer + sizeof stage_frames + sizeof damage_flash +
+           sizeof notice_w2 + sizeof notice_w3 + sizeof notice_life + sizeof clear_delay + sizeof ranking_fade +
+           sizeof name_buffer + sizeof ranking_path + TARGET_SLOTS * field_bytes(targets[0]) +
+           BUBBLE_SLOTS * field_bytes(bubbles[0]) + RANKING_ROWS * field_bytes(ranking[0]) + sizeof images +
+           sizeof bg_image + sizeof shot_sound + sizeof title_music + sizeof start_music + sizeof stage12_music +
+           sizeof stage3_music + sizeof game_over_sound + sizeof ranking_music + sizeof damage_sound;
+}
+
+// Kept out of the image: the path of the ranking file (the same in every
+// run) and the handles of what start-up loaded (see state_image.h).
+constexpr std::size_t KEPT_OUT_BYTES =
+    sizeof(GameState::ranking_path) + sizeof(GameState::images) + sizeof(GameState::bg_image) +
+    sizeof(GameState::shot_sound) + sizeof(GameState::title_music) + sizeof(GameState::start_music) +
+    sizeof(GameState::stage12_music) + sizeof(GameState::stage3_music) + sizeof(GameState::game_over_sound) +
+    sizeof(GameState::ranking_music) + sizeof(GameState::damage_sound);
+
+static_assert(imaged_bytes() + KEPT_OUT_BYTES == all_field_bytes(),
+              "a field of GameState is neither in the state image (visit_state) nor kept out of it by name");
 
 bool small(std::int32_t value) { return value > -COUNTER_LIMIT && value < COUNTER_LIMIT; }
 
