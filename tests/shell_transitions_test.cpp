@@ -196,6 +196,10 @@ TEST_F(TransitionTest, EnterTitleResetsTheRunAndKeepsWhatCarriesOver) {
     game.enemy_timer = 17;
     game.medic_timer = 401;
     game.high_score = 900;
+    game.reload_started_ms = 123456;  // a reload just before the run ended still locks the next one out
+    game.autofire_count = 5;          // weapon 3's count runs on across runs
+    game.click_latch = 1;             // the last click not yet let go
+    game.damage_flash = 4;
     game.bubbles[0] = Bubble{1, 40, 50, 0, -1, 120, 2, 7, true};
     game.bubbles[199].active = 1;
     enter_title();
@@ -205,8 +209,9 @@ TEST_F(TransitionTest, EnterTitleResetsTheRunAndKeepsWhatCarriesOver) {
     EXPECT_EQ(game.bubbles[0].active, 0);
     EXPECT_EQ(game.bubbles[0].y, 50);  // a freed slot keeps its other fields
     EXPECT_EQ(game.bubbles[199].active, 0);
-    EXPECT_EQ((std::vector<int>{game.weapon, game.enemy_timer, game.medic_timer, game.high_score}),
-              (std::vector<int>{2, 17, 401, 900}));
+    EXPECT_EQ((std::vector<int>{game.weapon, game.enemy_timer, game.medic_timer, game.high_score,
+                                game.reload_started_ms, game.autofire_count, game.click_latch, game.damage_flash}),
+              (std::vector<int>{2, 17, 401, 900, 123456, 5, 1, 4}));
 }
 
 TEST_F(TransitionTest, EnterStageIntroFreesTargetsButKeepsTheirHitFlashAndClearsTheNotices) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "backend_fixture.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_diagnostics.h"
 
 namespace {
 
@@ -20,10 +20,11 @@ std::string beep_path() {
     return source.substr(0, source.rfind('/')) + "/data/beep.mp3";
 }
 
-void press(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+// A key going down (with `mod` held), or with `down` false coming up.
+void press(SDL_Keycode key, Uint16 mod = KMOD_NONE, bool down = true) {
     SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = key;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
     event.key.keysym.mod = mod;
@@ -88,6 +89,38 @@ TEST_F(SoundControls, MinusAndPlusStepTheVolumeInTenStepsWithinItsRange) {
     press(SDLK_PLUS);
     pump_keys();
     EXPECT_EQ(master_volume(), MIX_MAX_VOLUME / 10);
+}
+
+// The game's keys and the player's sound keys share the keyboard: S, A and
+// Esc reach the game and leave the sound alone; M, - and + change the sound
+// and never reach the game (M has a scan code the game could ask for).
+TEST_F(SoundControls, SAAndEscReachTheGameWhileMMinusAndPlusAreTaken) {
+    constexpr int SCAN_CODE_M = 50;  // DirectInput
+    constexpr int NONE = 0;          // no scan code the game reads
+    struct Case {
+        SDL_Keycode key;
+        int game_code;
+        int held_in_the_game;  // key_state(game_code) after the press
+        int volume_after;
+    };
+    const Case cases[] = {
+        {SDLK_s, platform::KEY_S, 1, MIX_MAX_VOLUME},
+        {SDLK_a, platform::KEY_A, 1, MIX_MAX_VOLUME},
+        {SDLK_ESCAPE, platform::KEY_ESC, 1, MIX_MAX_VOLUME},
+        {SDLK_m, SCAN_CODE_M, 0, 0},               // muted
+        {SDLK_m, SCAN_CODE_M, 0, MIX_MAX_VOLUME},  // and back
+        {SDLK_MINUS, NONE, 0, 9 * MIX_MAX_VOLUME / 10},
+        {SDLK_PLUS, NONE, 0, MIX_MAX_VOLUME},
+    };
+    for (const Case& c : cases) {
+        press(c.key);
+        ASSERT_EQ(pump_keys(), 0);
+        if (c.game_code != NONE)
+            EXPECT_EQ(platform::key_state(c.game_code), c.held_in_the_game) << SDL_GetKeyName(c.key);
+        EXPECT_EQ(master_volume(), c.volume_after) << SDL_GetKeyName(c.key);
+        press(c.key, KMOD_NONE, false);
+        ASSERT_EQ(pump_keys(), 0);
+    }
 }
 
 TEST_F(SoundControls, InTheNameEntryMIsText) {
