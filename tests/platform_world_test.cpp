@@ -4,13 +4,10 @@
 // peer on 127.0.0.1 (world_peer.h).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,29 +17,12 @@
 #include "platform/world.h"
 #include "scoped_env.h"
 #include "shell/replays.h"
+#include "test_files.h"
 #include "world_peer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-unsigned mode_of(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
 
 bool is_key(const std::string& key) {
     return key.size() == 32 && key.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -53,17 +33,10 @@ bool is_key(const std::string& key) {
 class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::path(::testing::TempDir()) / ("varnholt_world_" + std::string(test->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         data_ = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (folder_ / "data").c_str());
         config_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (folder_ / "config").c_str());
     }
-    void TearDown() override {
-        world::stop_sending();
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { world::stop_sending(); }
     fs::path key_file() const { return folder_ / "data" / "varnholt" / "player.key"; }
     fs::path outbox() const { return folder_ / "replays" / "outbox"; }
     void set_server(const std::string& url) {
@@ -86,7 +59,8 @@ protected:
         return done();
     }
 
-    fs::path folder_;
+    TempFolder temp_;
+    const fs::path folder_ = temp_.path();
     std::unique_ptr<ScopedEnv> data_, config_;
 };
 
@@ -136,8 +110,8 @@ TEST_F(WorldTest, TheKeyIsMadeOnceReadableByThePlayerAloneAndKept) {
     EXPECT_EQ(world::player_key_path(), key_file().string());
     EXPECT_TRUE(is_key(key)) << key.size();
     EXPECT_EQ(read_bytes(key_file()), key + "\n");
-    EXPECT_EQ(mode_of(key_file()), 0600u);
-    EXPECT_EQ(mode_of(key_file().parent_path()), 0700u);
+    EXPECT_EQ(file_mode(key_file()), 0600u);
+    EXPECT_EQ(file_mode(key_file().parent_path()), 0700u);
     ASSERT_TRUE(world::player_key(key_file().string(), &again, &problem));
     EXPECT_EQ(again, key);
     // Another player (another folder) gets another key.

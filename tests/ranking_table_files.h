@@ -1,5 +1,5 @@
-// Ranking files for tests: a fresh folder per test, whole-file reads and
-// writes of raw bytes, and a player's rights for permission cases.
+// Ranking files for tests: the file the game writes, and a player's rights
+// for permission cases. Folders and bytes come from test_files.h.
 #pragma once
 
 #include <grp.h>
@@ -9,44 +9,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <functional>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include <functional>
 #include <string>
 
-// A folder of its own under the system's temporary folder, removed at the end.
-class TempFolder {
-public:
-    TempFolder()
-        : path_(std::filesystem::temp_directory_path() / ("varnholt-test-" + std::to_string(std::random_device{}()))) {
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-inline std::string read_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+#include "test_files.h"
 
 // A file written by the game: ten rows, best first, CR LF line ends.
 inline std::string ten_rows_file() {
@@ -76,9 +43,4 @@ inline int run_as_player(const std::filesystem::path& folder, const std::functio
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
-}
-
-inline unsigned file_mode(const std::filesystem::path& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0xFFFFFFFFu;
 }

@@ -3,9 +3,8 @@
 // files are refused.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,22 +19,11 @@
 #include "shell/game.h"
 #include "shell/replays.h"
 #include "shell/verify.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // How play_run plays (see there).
 struct Hand {
@@ -51,21 +39,13 @@ class ReplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_world();
-        previous_ = fs::current_path();
-        // A folder per test: ctest runs tests side by side.
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::path(::testing::TempDir()) / ("varnholt_replays_" + std::string(test->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "ranking");
-        std::ofstream out(folder_ / "ranking" / "ranking.txt", std::ios::binary);
-        for (int i = 0; i < 10; ++i) out << "NPC" << i << " " << 100 * (10 - i) << "\r\n";
-        out.close();
-        fs::current_path(folder_);
+        std::string ranking;
+        for (int i = 0; i < 10; ++i)
+            ranking += "NPC" + std::to_string(i) + " " + std::to_string(100 * (10 - i)) + "\r\n";
+        game_folder_ = std::make_unique<GameFolder>(ranking);
+        folder_ = game_folder_->path();
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { game_folder_.reset(); }
 
     std::vector<fs::path> replays() const {
         wait_for_replay_writes();  // they are written off the frame loop
@@ -142,7 +122,8 @@ protected:
         return status;
     }
 
-    fs::path previous_, folder_;
+    std::unique_ptr<GameFolder> game_folder_;
+    fs::path folder_;
 };
 
 TEST_F(ReplayTest, AWholeRunIsRecordedAndVerifiesWithoutReadingOrWritingAFile) {

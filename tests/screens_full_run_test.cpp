@@ -1,18 +1,17 @@
 // A whole run through the real start-up and frame loop: the title, the
 // tutorial, three stages with their banners and stage clear screens, the name
 // entry and the ranking board, and back to the title.
-#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "play/stage.h"
 #include "screens_support.h"
 #include "shell/game.h"
+#include "test_files.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Runs the test in a folder of its own that holds "ranking/ranking.txt", as
 // the game expects it in its working directory.
@@ -20,22 +19,12 @@ class FullRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_world();
-        previous_ = fs::current_path();
-        // One folder per test: ctest runs the tests of this file side by side.
-        folder_ = fs::path(::testing::TempDir()) /
-                  (std::string("varnholt_full_run_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "ranking");
-        std::ofstream out(folder_ / "ranking" / "ranking.txt", std::ios::binary);
-        for (int i = 0; i < 10; ++i) out << "NPC" << i << " 0\r\n";
-        out.close();
-        fs::current_path(folder_);
+        std::string ranking;
+        for (int i = 0; i < 10; ++i) ranking += "NPC" + std::to_string(i) + " 0\r\n";
+        game_folder_ = std::make_unique<GameFolder>(ranking);
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
-    fs::path previous_, folder_;
+    void TearDown() override { game_folder_.reset(); }
+    std::unique_ptr<GameFolder> game_folder_;
 };
 
 // The player's hand in play: aim at the first live target and click it on

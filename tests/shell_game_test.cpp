@@ -1,7 +1,7 @@
 // Start-up in its order, the frame loop, shut-down and the exit statuses.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,14 +18,12 @@ class StartUpTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_.path());
+        folder_ = std::make_unique<GameFolder>();
     }
-    void TearDown() override { std::filesystem::current_path(previous_); }
-    void lay_down_ranking() { write_bytes("ranking/ranking.txt", ten_rows_file()); }
+    void TearDown() override { folder_.reset(); }
+    void lay_down_ranking() { write_bytes(folder_->ranking_file(), ten_rows_file()); }
 
-    TempFolder folder_;
-    std::filesystem::path previous_;
+    std::unique_ptr<GameFolder> folder_;
 };
 
 int sound_plays(int handle) {

@@ -85,6 +85,20 @@ start_game() {
 
 game_running() { kill -0 "$GAME_PID" 2>/dev/null; }
 
+# The game's stderr must be exactly one line starting "Varnholt: ". Failures
+# name the caller's case ($case_name) where it has one.
+expect_one_line() {
+  local lines
+  lines=$(grep -vc '^$' "$WORK/game.log")
+  [ "$lines" = 1 ] || fail "${case_name:-game}: expected one line on stderr, got $lines: $(head -c 600 "$WORK/game.log")"
+  grep -q '^Varnholt: ' "$WORK/game.log" || fail "${case_name:-game}: the line does not name the game: $(cat "$WORK/game.log")"
+}
+
+# expect_status N: the status wait_game_exit saw.
+expect_status() {
+  [ "$GAME_STATUS" = "$1" ] || fail "${case_name:-game}: status $GAME_STATUS, not $1; it printed: $(head -c 600 "$WORK/game.log")"
+}
+
 # Waits for the game to end; sets GAME_STATUS. Fails after `seconds`.
 wait_game_exit() {
   local seconds=$1 waited=0
@@ -145,9 +159,9 @@ click() {
 
 press() { xdotool key "$1"; }
 
-# From the title to the name entry: "スタート", S, the banner, a few shots at
-# the sky, then the enemies are left to grow and hit until the game is over; A.
-play_to_name_entry() {
+# From the title into a stage, where a run is being taped: "スタート", S and
+# the banner.
+play_into_a_stage() {
   wait_window
   wait_for title_shown 20
   local tries=0
@@ -160,6 +174,12 @@ play_to_name_entry() {
   done
   press s
   wait_for stage_shown 20
+}
+
+# From the title to the name entry: into a stage, a few shots at the sky,
+# then the enemies are left to grow and hit until the game is over; A.
+play_to_name_entry() {
+  play_into_a_stage
   for _ in 1 2 3; do click 780 20; sleep 0.2; done
   wait_for game_over_shown 240
   press a

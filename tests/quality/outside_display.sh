@@ -24,14 +24,6 @@ source "$(dirname "$0")/game_driver.sh"
 
 EXIT_DISPLAY_LOST=3
 
-# The game's stderr, which must be exactly one line starting "Varnholt: ".
-expect_one_line() {
-  local lines
-  lines=$(grep -vc '^$' "$WORK/game.log")
-  [ "$lines" = 1 ] || fail "$case_name: expected one line on stderr, got $lines: $(head -c 600 "$WORK/game.log")"
-  grep -q '^Varnholt: ' "$WORK/game.log" || fail "$case_name: the line does not name the game: $(cat "$WORK/game.log")"
-}
-
 expect_ranking_whole() {
   cmp -s "$WORK/prepared-ranking.txt" "$WORK/ranking/ranking.txt" || fail "$case_name: the ranking file changed"
   [ -e "$WORK/ranking/ranking.txt.new" ] && fail "$case_name: a half-written ranking.txt.new was left behind"

@@ -35,35 +35,7 @@ source "$(dirname "$0")/game_driver.sh"
 
 GOLDEN=$SOURCE_DIR/tests/replays/esc-mid-stage.replay
 
-# The game's stderr, which must be exactly one line starting "Varnholt: ".
-expect_one_line() {
-  local lines
-  lines=$(grep -vc '^$' "$WORK/game.log")
-  [ "$lines" = 1 ] || fail "$case_name: expected one line on stderr, got $lines: $(head -c 600 "$WORK/game.log")"
-  grep -q '^Varnholt: ' "$WORK/game.log" || fail "$case_name: the line does not name the game: $(cat "$WORK/game.log")"
-}
-
-expect_status() {
-  [ "$GAME_STATUS" = "$1" ] || fail "$case_name: status $GAME_STATUS, not $1; it printed: $(head -c 600 "$WORK/game.log")"
-}
-
 replays_written() { find "$WORK/replays" -name '*.replay' 2>/dev/null | wc -l; }
-
-# From the title into a stage, where a run is being taped.
-play_into_a_stage() {
-  wait_window
-  wait_for title_shown 20
-  local tries=0
-  until tutorial_shown; do
-    tries=$((tries + 1))
-    [ $tries -gt 5 ] && fail "clicking スタート did not open the tutorial"
-    click 360 315
-    sleep 0.5
-    dump_window
-  done
-  press s
-  wait_for stage_shown 20
-}
 
 make_game_folder
 case $case_name in

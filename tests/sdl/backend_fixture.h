@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_files.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_diagnostics.h"
 
@@ -18,27 +19,6 @@ namespace backend_test {
 
 constexpr int WIDTH = 950;
 constexpr int HEIGHT = 600;
-
-// A fresh folder under /tmp, for lock files and test pictures, removed
-// with everything in it when the test is done.
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/varnholt-sdl-test-XXXXXX";
-        const char* made = mkdtemp(name);
-        if (made != nullptr) path_ = made;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 inline void use_headless_drivers() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);

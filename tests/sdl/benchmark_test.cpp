@@ -33,13 +33,13 @@ double resident_mb() {
     return -1.0;
 }
 
-void start_backend(const backend_test::TempFolder& folder) {
+void start_backend(const TempFolder& folder) {
     backend_test::use_headless_drivers();
     setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
 }
 
 TEST(SdlBenchmark, DISABLED_StartUpWithEveryAssetLoaded) {
-    const backend_test::TempFolder folder;
+    const TempFolder folder;
     start_backend(folder);
     const double memory_before = resident_mb();
     const auto start = std::chrono::steady_clock::now();
@@ -69,7 +69,7 @@ TEST(SdlBenchmark, DISABLED_StartUpWithEveryAssetLoaded) {
 }
 
 TEST(SdlBenchmark, DISABLED_FrameRateOfAStageLikeFrame) {
-    const backend_test::TempFolder folder;
+    const TempFolder folder;
     start_backend(folder);
     ASSERT_EQ(platform::init(), 0);
     const int background = platform::load_image("img/bg.png");

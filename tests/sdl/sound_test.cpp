@@ -72,7 +72,7 @@ TEST_F(SoundChannels, EachSoundHasThreeChannelsOfItsOwnTakenInTurn) {
 
 TEST(SoundWithoutDevice, EveryLoadGivesMinusOneAndTheGameGoesOn) {
     backend_test::use_headless_drivers();
-    const backend_test::TempFolder folder;
+    const TempFolder folder;
     setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
     const std::string driver = getenv("SDL_AUDIODRIVER");
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);

@@ -66,7 +66,7 @@ void push_motion(int x, int y) {
 // invisible offscreen window): refused, unless a driver is chosen explicitly.
 TEST(WindowInit, RefusesWithoutAnAnsweringDisplayRatherThanRunInvisibly) {
     backend_test::use_headless_drivers();
-    const backend_test::TempFolder folder;
+    const TempFolder folder;
     ScopedEnv runtime("XDG_RUNTIME_DIR", folder.path().c_str());
     struct Case {
         const char* what;
@@ -92,7 +92,7 @@ TEST(WindowInit, RefusesWithoutAnAnsweringDisplayRatherThanRunInvisibly) {
 
 TEST(WindowInit, ASecondCopyFailsWhileTheFirstHoldsTheLock) {
     backend_test::use_headless_drivers();
-    const backend_test::TempFolder temp;
+    const TempFolder temp;
     const std::string& folder = temp.path();
     ScopedEnv runtime("XDG_RUNTIME_DIR", folder.c_str());
     // The first copy, as another process would hold it.
@@ -117,7 +117,7 @@ TEST(WindowInit, ASecondCopyFailsWhileTheFirstHoldsTheLock) {
 // reached.
 TEST(WindowInit, ASecondCopyIsRefusedWhileAnotherHoldsTheRankingsFolder) {
     backend_test::use_headless_drivers();
-    const backend_test::TempFolder temp;
+    const TempFolder temp;
     const std::string folder = temp.path();
     ScopedEnv runtime("XDG_RUNTIME_DIR", folder.c_str());  // a runtime folder nobody else uses
     ASSERT_EQ(::mkdir((folder + "/ranking").c_str(), 0755), 0);
