@@ -45,7 +45,12 @@ protected:
         game_folder_ = std::make_unique<GameFolder>(ranking);
         folder_ = game_folder_->path();
     }
-    void TearDown() override { game_folder_.reset(); }
+    // A replay is written on a thread of its own: it must land in the game
+    // folder, not in whatever folder the tests run from afterwards.
+    void TearDown() override {
+        wait_for_replay_writes();
+        game_folder_.reset();
+    }
 
     std::vector<fs::path> replays() const {
         wait_for_replay_writes();  // they are written off the frame loop

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/replay_folder.h"
 #include "play/stage.h"
 #include "screens_support.h"
 #include "shell/game.h"
@@ -23,7 +24,12 @@ protected:
         for (int i = 0; i < 10; ++i) ranking += "NPC" + std::to_string(i) + " 0\r\n";
         game_folder_ = std::make_unique<GameFolder>(ranking);
     }
-    void TearDown() override { game_folder_.reset(); }
+    // A replay is written on a thread of its own: it must land in the game
+    // folder, not in whatever folder the tests run from afterwards.
+    void TearDown() override {
+        wait_for_replay_writes();
+        game_folder_.reset();
+    }
     std::unique_ptr<GameFolder> game_folder_;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/replay_folder.h"
 #include "ranking_table_files.h"
 #include "shell/game.h"
 #include "test_support.h"
@@ -20,7 +21,12 @@ protected:
         GameTest::SetUp();
         folder_ = std::make_unique<GameFolder>();
     }
-    void TearDown() override { folder_.reset(); }
+    // A replay is written on a thread of its own: it must land in the game
+    // folder, not in whatever folder the tests run from afterwards.
+    void TearDown() override {
+        wait_for_replay_writes();
+        folder_.reset();
+    }
     void lay_down_ranking() { write_bytes(folder_->ranking_file(), ten_rows_file()); }
 
     std::unique_ptr<GameFolder> folder_;
