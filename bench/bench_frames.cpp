@@ -8,7 +8,9 @@
 // the 16.67 ms budget, then a summary against the targets. A last row
 // measures what present() adds before its wait: copying the complete picture
 // into the window.
-//   bench_frames [Google Benchmark flags]
+//   bench_frames [--smoke] [Google Benchmark flags]
+//     --smoke  two frames of each state: that every state still runs, for
+//              the tests (the figures mean nothing then)
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,7 @@ constexpr double FRAME_BUDGET_MS = 1000.0 / 60.0;
 constexpr double ORDINARY_TARGET_MS = 1.5;
 constexpr double WORST_BUBBLES_TARGET_MS = 8.0;
 constexpr int WARMUP_FRAMES = 30;
+constexpr int SMOKE_FRAMES = 2;         // frames of each state with --smoke
 constexpr int RANKING_MID_FADE = 2400;  // half of 4800: rows 5 to 10 showing, 5 fading in
 
 struct Figures {
@@ -221,6 +224,7 @@ void print_summary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool smoke = take_flag(&argc, argv, "--smoke");
     use_headless_sdl();
     enter_game_folder();
     if (start_up() != 0) {
@@ -233,7 +237,9 @@ int main(int argc, char** argv) {
         SDL_Delay(10);
     }
     for (Case& c : cases)
-        benchmark::RegisterBenchmark(c.name, run_case, &c)->Iterations(c.frames)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(c.name, run_case, &c)
+            ->Iterations(smoke ? SMOKE_FRAMES : c.frames)
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,7 @@
 // texture, and by the backend's own canvas with the blending loop this
 // processor runs. A probe that shows why the backend draws for itself, not
 // a test.
+//   blend_probe [--smoke]   (--smoke: a few shapes, that it runs, for the tests)
 #include <SDL.h>
 
 #include <cstdint>
@@ -18,8 +19,9 @@ namespace {
 constexpr int W = 950, H = 600;
 constexpr int RADIUS = 64;  // the halo of a large bubble
 constexpr int SIDE = 2 * RADIUS + 1;
-constexpr int ROUNDS = 60;
-constexpr int DISCS = 2000;
+int rounds = 60;                                   // full-screen rectangles of each kind
+int discs = 2000;                                  // halos
+constexpr int SMOKE_ROUNDS = 1, SMOKE_DISCS = 10;  // with --smoke: that it runs, for the tests
 
 double ns_per_pixel(double start_ms, double pixels) { return (thread_cpu_ms() - start_ms) * 1e6 / pixels; }
 
@@ -52,27 +54,27 @@ void sdl_renderer_figures() {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 128);
     double start = thread_cpu_ms();
-    for (int i = 0; i < ROUNDS; ++i) SDL_RenderFillRect(renderer, nullptr);
+    for (int i = 0; i < rounds; ++i) SDL_RenderFillRect(renderer, nullptr);
     SDL_RenderFlush(renderer);
-    std::printf("  translucent rectangle        %6.2f ns a pixel\n", ns_per_pixel(start, 1.0 * ROUNDS * W * H));
+    std::printf("  translucent rectangle        %6.2f ns a pixel\n", ns_per_pixel(start, 1.0 * rounds * W * H));
 
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     start = thread_cpu_ms();
-    for (int i = 0; i < ROUNDS; ++i) SDL_RenderFillRect(renderer, nullptr);
+    for (int i = 0; i < rounds; ++i) SDL_RenderFillRect(renderer, nullptr);
     SDL_RenderFlush(renderer);
-    std::printf("  opaque rectangle             %6.2f ns a pixel\n", ns_per_pixel(start, 1.0 * ROUNDS * W * H));
+    std::printf("  opaque rectangle             %6.2f ns a pixel\n", ns_per_pixel(start, 1.0 * rounds * W * H));
 
     SDL_Texture* disc = white_disc(renderer);
     SDL_SetTextureColorMod(disc, 255, 255, 200);
     SDL_SetTextureAlphaMod(disc, 24);
     start = thread_cpu_ms();
-    for (int i = 0; i < DISCS; ++i) {
+    for (int i = 0; i < discs; ++i) {
         SDL_Rect at{(i * 97) % (W - SIDE), (i * 53) % (H - SIDE), SIDE, SIDE};
         SDL_RenderCopy(renderer, disc, nullptr, &at);
     }
     SDL_RenderFlush(renderer);
     std::printf("  disc r64 (tinted texture)    %6.2f ns a disc pixel\n",
-                ns_per_pixel(start, 1.0 * DISCS * static_cast<double>(disc_pixels())));
+                ns_per_pixel(start, 1.0 * discs * static_cast<double>(disc_pixels())));
     SDL_DestroyTexture(disc);
     SDL_DestroyTexture(picture);
     SDL_DestroyRenderer(renderer);
@@ -89,15 +91,15 @@ void canvas_figures() {
     std::printf("the backend's canvas, the same shapes (rectangles 948 pixels wide):\n");
     canvas.pixels();
     double start = thread_cpu_ms();
-    for (int i = 0; i < ROUNDS; ++i) canvas.fill(1, 0, W - 1, H, 0x102030u + static_cast<std::uint32_t>(i), 255);
-    std::printf("  opaque rectangle             %6.2f ns a pixel\n", ns_per_pixel(start, ROUNDS * area));
+    for (int i = 0; i < rounds; ++i) canvas.fill(1, 0, W - 1, H, 0x102030u + static_cast<std::uint32_t>(i), 255);
+    std::printf("  opaque rectangle             %6.2f ns a pixel\n", ns_per_pixel(start, rounds * area));
     start = thread_cpu_ms();
-    for (int i = 0; i < ROUNDS; ++i) canvas.fill(1, 0, W - 1, H, 0, 128);
-    const double rectangle = ns_per_pixel(start, ROUNDS * area);
+    for (int i = 0; i < rounds; ++i) canvas.fill(1, 0, W - 1, H, 0, 128);
+    const double rectangle = ns_per_pixel(start, rounds * area);
     start = thread_cpu_ms();
-    for (int i = 0; i < DISCS; ++i)
+    for (int i = 0; i < discs; ++i)
         canvas.disc(RADIUS + (i * 97) % (W - SIDE), RADIUS + (i * 53) % (H - SIDE), RADIUS, false, 0xFFFFC8, 24);
-    const double disc = ns_per_pixel(start, 1.0 * DISCS * static_cast<double>(disc_pixels()));
+    const double disc = ns_per_pixel(start, 1.0 * discs * static_cast<double>(disc_pixels()));
     std::printf("  translucent rectangle        %6.2f ns a pixel\n", rectangle);
     std::printf("  disc r64                     %6.2f ns a disc pixel\n", disc);
     std::printf("(checksum %u)\n", canvas.pixels()[W * H / 2] & 0xFF);
@@ -105,7 +107,11 @@ void canvas_figures() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (take_flag(&argc, argv, "--smoke")) {
+        rounds = SMOKE_ROUNDS;
+        discs = SMOKE_DISCS;
+    }
     use_headless_sdl();
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;

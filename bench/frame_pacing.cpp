@@ -8,6 +8,8 @@
 //              3840 by 2160 screen with a window manager)
 //     144hz    every present also waits for the next blank of a simulated
 //              144 Hz display (every 6.944 ms), as a vsynced present there would
+//     --smoke  (after any of these) 30 frames, and no target is judged: that
+//              the loop still runs, for the tests; runs headless as well
 // Needs a display (run it under Xvfb: bench/pacing.sh does).
 #include <SDL.h>
 #include <dlfcn.h>
@@ -21,13 +23,13 @@
 #include "game/transitions.h"
 #include "game_folder.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_diagnostics.h"
 #include "shell/game.h"
 
 namespace {
 
-constexpr int FRAMES = 1800;  // one stage
+constexpr int FRAMES = 1800;      // one stage
+constexpr int SMOKE_FRAMES = 30;  // with --smoke
 constexpr double FRAME_MS = 1000.0 / 60.0;
 constexpr double BLANK_144HZ_MS = 1000.0 / 144.0;
 
@@ -88,6 +90,8 @@ extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* 
 }
 
 int main(int argc, char** argv) {
+    const bool smoke = take_flag(&argc, argv, "--smoke");
+    const int frames = smoke ? SMOKE_FRAMES : FRAMES;
     simulate_144hz = argc > 1 && std::strcmp(argv[1], "144hz") == 0;
     const bool full_screen = argc > 1 && std::strcmp(argv[1], "fullscreen") == 0;
     if (full_screen) platform::set_player_choices(1, platform::CHOICE_REMEMBERED);
@@ -108,7 +112,7 @@ int main(int argc, char** argv) {
     std::vector<double> intervals, work;
     double last = now_ms();
     const double start = last;
-    for (int frame = 0; frame < FRAMES; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
         pass_started_ms = now_ms();
         last_work_ms = -1;
         if (!run_frame_loop_pass()) break;
@@ -123,7 +127,7 @@ int main(int argc, char** argv) {
     int window_height = 0;
     sdl_backend::window_pixels(&window_width, &window_height);
     platform::end();
-    if (intervals.size() != FRAMES) {
+    if (intervals.size() != static_cast<std::size_t>(frames)) {
         std::fprintf(stderr, "frame_pacing: the loop ended after %zu frames\n", intervals.size());
         return 1;
     }
@@ -131,20 +135,26 @@ int main(int argc, char** argv) {
     const double p99 = percentile(intervals, 0.99);
     const bool wall_met = wall_s >= 29.9 && wall_s <= 30.1;
     const bool p99_met = p99 >= FRAME_MS - 1.0 && p99 <= FRAME_MS + 1.0;
-    const char* display = simulate_144hz ? "simulated 144 Hz display (presents wait for 6.944 ms blanks)"
-                          : full_screen  ? "full screen under Xvfb, presents return at once"
-                                         : "window under Xvfb, presents return at once";
+    const char* display = smoke            ? "a smoke run on the video driver SDL was given"
+                          : simulate_144hz ? "simulated 144 Hz display (presents wait for 6.944 ms blanks)"
+                          : full_screen    ? "full screen under Xvfb, presents return at once"
+                                           : "window under Xvfb, presents return at once";
     std::printf("%s, %dx%d pixels, shown through %s%s:\n", display, window_width, window_height, presenter,
                 vsync ? " with vsync kept" : "");
-    std::printf("  1800 frames in %.3f s (target 30.0 +- 0.1 s: %s)\n", wall_s, wall_met ? "met" : "MISSED");
+    std::printf("  %d frames in %.3f s (target for 1800: 30.0 +- 0.1 s: %s)\n", frames, wall_s,
+                smoke      ? "not judged"
+                : wall_met ? "met"
+                           : "MISSED");
     std::printf("  frame interval: min %.3f, median %.3f, p99 %.3f, max %.3f ms (p99 target 16.67 +- 1 ms: %s)\n",
                 percentile(intervals, 0.0), percentile(intervals, 0.5), p99, percentile(intervals, 1.0),
-                p99_met ? "met" : "MISSED");
+                smoke     ? "not judged"
+                : p99_met ? "met"
+                          : "MISSED");
     if (!work.empty()) {
         std::printf(
             "  work per frame before the pacing wait (clear, stage frame, present): median %.3f, p99 %.3f ms"
             " (%zu frames changed the picture)\n",
             percentile(work, 0.5), percentile(work, 0.99), work.size());
     }
-    return wall_met && p99_met ? 0 : 3;
+    return smoke || (wall_met && p99_met) ? 0 : 3;
 }

@@ -4,7 +4,9 @@
 // and, for comparison, how long the replay's writing and the folder's pruning
 // take on their own, which that frame no longer waits for.
 //
-//   return_to_title [REPLAYS]   (5000 unless given; headless SDL backend)
+//   return_to_title [REPLAYS] [--smoke]   (5000 unless given; headless SDL backend)
+//     --smoke  20 replays unless given and a few frames of each part: that
+//              it still runs, for the tests
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,9 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int RUN_FRAMES = 1800;                 // one stage of play taped before the return
-constexpr std::int64_t FIRST_DATE = 1600000000;  // 2020-09-13: older than any run played now
-constexpr int REPLAY_SPACING = 600;              // seconds between two prepared runs
+constexpr int RUN_FRAMES = 1800;                     // one stage of play taped before the return
+constexpr int TITLE_FRAMES = 60;                     // the title's frames before the run, and those after the return
+constexpr int SMOKE_REPLAYS = 20, SMOKE_FRAMES = 5;  // with --smoke
+constexpr std::int64_t FIRST_DATE = 1600000000;      // 2020-09-13: older than any run played now
+constexpr int REPLAY_SPACING = 600;                  // seconds between two prepared runs
 
 double now_ms() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -49,18 +53,21 @@ void fill_replay_folder(int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int replays = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const bool smoke = take_flag(&argc, argv, "--smoke");
+    const int replays = argc > 1 ? std::atoi(argv[1]) : smoke ? SMOKE_REPLAYS : 5000;
+    const int run_frames = smoke ? SMOKE_FRAMES : RUN_FRAMES;
+    const int title_frames = smoke ? SMOKE_FRAMES : TITLE_FRAMES;
     use_headless_sdl();
     enter_game_folder();
     fill_replay_folder(replays);
     if (start_up() != 0) return 1;
 
     // The title first, as a player sees it before a run (its texts drawn once).
-    for (int frame = 0; frame < 60; ++frame) run_frame_loop_pass();
+    for (int frame = 0; frame < title_frames; ++frame) run_frame_loop_pass();
     // A run: the S key's transition, then a stage of nobody at the mouse.
     enter_run();
     game.life = 1000;
-    for (int frame = 0; frame < RUN_FRAMES && game.scene != SCENE_TITLE; ++frame) run_frame_loop_pass();
+    for (int frame = 0; frame < run_frames && game.scene != SCENE_TITLE; ++frame) run_frame_loop_pass();
 
     // The frame of the return: "タイトルへ" calls enter_title in the ranking's frame.
     const double started = now_ms();
@@ -83,7 +90,7 @@ int main(int argc, char** argv) {
 
     // The title's ordinary frames after it, for comparison: the longest of a second's.
     double ordinary_ms = 0;
-    for (int frame = 0; frame < 60; ++frame) {
+    for (int frame = 0; frame < title_frames; ++frame) {
         const double frame_started = now_ms();
         platform::clear_screen();
         run_scene_frame();
@@ -112,7 +119,7 @@ int main(int argc, char** argv) {
         "frame of the return to the title: %.2f ms (enter_title, which ends the run's tape: %.2f ms; the title's "
         "first frame: %.2f ms)\n",
         frame_ms, end_ms, scene_ms);
-    std::printf("the longest of the title's next 60 frames: %.2f ms\n", ordinary_ms);
+    std::printf("the longest of the title's next %d frames: %.2f ms\n", title_frames, ordinary_ms);
     std::printf("replay written and folder pruned, off the frame: done %.1f ms after the frame began\n", written_ms);
     std::printf("the same writing and pruning inside one frame (as before): %.1f ms\n", inline_ms);
     platform::end();

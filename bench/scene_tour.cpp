@@ -5,8 +5,11 @@
 // resident memory after start-up, after each scene and at its peak.
 //   scene_tour           headless (dummy video driver, shown through the window's surface)
 //   scene_tour window    in a window on $DISPLAY, shown as the game shows it there
+//   --smoke              (after either) two frames of each scene: that the
+//                        tour still runs, for the tests
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +18,6 @@
 #include "game/transitions.h"
 #include "game_folder.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_diagnostics.h"
 #include "shell/game.h"
 
@@ -31,7 +33,11 @@ long resident_kib() {
     return resident * 4;
 }
 
+bool smoke = false;              // --smoke
+constexpr int SMOKE_FRAMES = 2;  // frames of each scene with --smoke
+
 void run(const char* scene, int frames) {
+    if (smoke) frames = std::min(frames, SMOKE_FRAMES);
     for (int frame = 0; frame < frames; ++frame) run_frame_loop_pass();
     std::printf("  %-32s resident %6.1f MB\n", scene, static_cast<double>(resident_kib()) / 1024.0);
 }
@@ -53,6 +59,7 @@ void type_name(const char* utf8) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    smoke = take_flag(&argc, argv, "--smoke");
     const bool window = argc > 1 && std::strcmp(argv[1], "window") == 0;
     if (!window) use_headless_sdl();
     setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -9,11 +9,13 @@
 #include <csignal>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game_folder.h"
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
         // A run that neither presents nor ends within 30 s is stopped.
         for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
             if (waited == 3000) kill(child, SIGKILL);
-            usleep(10000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::ifstream result(out);
         double present = 0, decoded = 0;

@@ -49,7 +49,8 @@ void report_and_exit() {
     _exit(0);
 }
 
-// A frame was shown, through a renderer or the window's surface.
+// A frame was shown, through a renderer or the window's surface: the two
+// ways the game presents (sdl_present.cpp), each watched below.
 void note_present() {
     if (first_present_ns == 0) first_present_ns = now_ns();
     if (decoded.load() >= env_number("VARNHOLT_PROBE_SOUNDS", 8)) report_and_exit();
@@ -65,10 +66,11 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     note_present();
 }
 
-extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
-    using Update = int (*)(SDL_Window*);
-    static Update real = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
-    const int result = real(window);
+// The window's surface is shown by the rectangles that changed.
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+    using Update = int (*)(SDL_Window*, const SDL_Rect*, int);
+    static Update real = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects"));
+    const int result = real(window, rects, count);
     note_present();
     return result;
 }

@@ -8,7 +8,7 @@ packages="build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev zlib1g-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libpq-dev libssl-dev nlohmann-json3-dev $*"
 
 missing=""
