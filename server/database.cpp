@@ -16,6 +16,22 @@ bool is_connection_state(const std::string& state) {
     return state.compare(0, 2, "08") == 0 || state.compare(0, 3, "57P") == 0;
 }
 
+// Parameters as libpq takes them. Text parameters must end in a zero byte;
+// std::string's data() does.
+struct ParamArrays {
+    explicit ParamArrays(const std::vector<Param>& params) {
+        for (const Param& param : params) {
+            values.push_back(param.null ? nullptr : param.value.data());
+            lengths.push_back(static_cast<int>(param.value.size()));
+            formats.push_back(param.binary ? 1 : 0);
+        }
+    }
+    int count() const { return static_cast<int>(values.size()); }
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+};
+
 }  // namespace
 
 Param text(std::string value) { return Param{std::move(value), false, false}; }
@@ -58,17 +74,19 @@ Connection::~Connection() {
 }
 
 Result Connection::exec(const std::string& sql, const std::vector<Param>& params, bool binary_result) {
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    for (const Param& param : params) {
-        values.push_back(param.null ? nullptr : param.value.data());
-        lengths.push_back(static_cast<int>(param.value.size()));
-        formats.push_back(param.binary ? 1 : 0);
+    const ParamArrays arrays(params);
+    return checked(PQexecParams(conn_, sql.c_str(), arrays.count(), nullptr, arrays.values.data(),
+                                arrays.lengths.data(), arrays.formats.data(), binary_result ? 1 : 0));
+}
+
+Result Connection::exec_prepared(const std::string& name, const std::string& sql, const std::vector<Param>& params) {
+    if (prepared_.count(name) == 0) {
+        checked(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(params.size()), nullptr));
+        prepared_.insert(name);
     }
-    // Text parameters must end in a zero byte; std::string's data() does.
-    return checked(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                                lengths.data(), formats.data(), binary_result ? 1 : 0));
+    const ParamArrays arrays(params);
+    return checked(PQexecPrepared(conn_, name.c_str(), arrays.count(), arrays.values.data(), arrays.lengths.data(),
+                                  arrays.formats.data(), 0));
 }
 
 void Connection::exec_script(const std::string& sql) { checked(PQexec(conn_, sql.c_str())); }

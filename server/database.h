@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     Result exec(const std::string& sql, const std::vector<Param>& params = {}, bool binary_result = false);
+    // The same, for a statement run often: parsed and planned once per
+    // connection under `name` (one name, one statement).
+    Result exec_prepared(const std::string& name, const std::string& sql, const std::vector<Param>& params);
     // Runs several statements with no parameters (the migrations).
     void exec_script(const std::string& sql);
     // False once the connection has broken: it is then thrown away.
@@ -79,6 +83,7 @@ private:
 
     pg_conn* conn_ = nullptr;
     bool broken_ = false;
+    std::set<std::string> prepared_;
 };
 
 // A transaction on `connection`: BEGIN now, ROLLBACK unless commit() was called.

@@ -1,26 +1,13 @@
 // The ranking's SQL (see runs.h). Ids travel as bytea parameters.
 #include "runs.h"
 
+#include <stdexcept>
+
 #include "digest.h"
 
 namespace runs {
 
 namespace {
-
-long long player_id(db::Connection& connection, const std::string& key_hash) {
-    const std::string tag = digest::to_hex(key_hash.substr(0, 4));
-    db::Result found = connection.exec("SELECT id FROM players WHERE key_hash = $1", {db::bytes(key_hash)});
-    if (found.rows() == 0) {
-        // A player submitting twice at once for the first time: one insert
-        // waits for the other and does nothing, and the second look finds it.
-        found = connection.exec(
-            "INSERT INTO players (key_hash, tag) VALUES ($1, $2) ON CONFLICT (key_hash) DO NOTHING RETURNING id",
-            {db::bytes(key_hash), db::text(tag)});
-        if (found.rows() == 0)
-            found = connection.exec("SELECT id FROM players WHERE key_hash = $1", {db::bytes(key_hash)});
-    }
-    return found.get_number(0, 0);
-}
 
 // The bytea text form PostgreSQL returns ("\x0a1b...") as raw bytes.
 std::string bytea(const db::Result& result, int row, int column) {
@@ -35,25 +22,39 @@ std::string bytea(const db::Result& result, int row, int column) {
 Submitted submit(db::Connection& connection, const std::string& key_hash, const std::string& replay,
                  const std::string& address, const std::string& game_version, const std::string& refused_reason) {
     const std::string id = digest::sha256(replay);
-    Submitted submitted{digest::to_hex(id), ""};
-    // Two statements, each committed on its own: the player (kept even when
-    // the run turns out to be known already), then the run, which wakes the
-    // workers when it is new and pending.
-    const long long player = player_id(connection, key_hash);
+    const std::string tag = digest::to_hex(key_hash.substr(0, 4));
     const bool refused = !refused_reason.empty();
-    const db::Result inserted = connection.exec(
-        "WITH run AS ("
-        "  INSERT INTO runs (id, player, replay, address, game_version, status, reason, verified_at) "
-        "  VALUES ($1, $2, $3, $4, $5, $6, $7, CASE WHEN $6 = 'refused' THEN now() END) "
-        "  ON CONFLICT (id) DO NOTHING RETURNING status) "
-        "SELECT status, CASE WHEN status = 'pending' THEN pg_notify('varnholt_runs', '') END FROM run",
-        {db::bytes(id), db::number(player), db::bytes(replay), db::text(address), db::text(game_version),
-         db::text(refused ? "refused" : "pending"), db::text(refused_reason)});
-    // The same bytes again (now or long ago): only the status is read.
-    submitted.status = inserted.rows() > 0
-                           ? inserted.get(0, 0)
-                           : connection.exec("SELECT status FROM runs WHERE id = $1", {db::bytes(id)}).get(0, 0);
-    return submitted;
+    // One statement, so one commit (one fsync): the player, made at their
+    // first submission (and kept even when the run turns out to be known
+    // already), then the run, which wakes the workers when it is new and
+    // pending.
+    for (int attempt = 0;; ++attempt) {
+        const db::Result stored = connection.exec_prepared(
+            "submit",
+            "WITH known AS (SELECT id FROM players WHERE key_hash = $1::bytea), "
+            "made AS ("
+            "  INSERT INTO players (key_hash, tag) SELECT $1::bytea, $2::text WHERE NOT EXISTS (SELECT 1 FROM known) "
+            "  ON CONFLICT (key_hash) DO NOTHING RETURNING id), "
+            "player AS (SELECT id FROM known UNION ALL SELECT id FROM made), "
+            "run AS ("
+            "  INSERT INTO runs (id, player, replay, address, game_version, status, reason, verified_at) "
+            "  SELECT $3::bytea, player.id, $4::bytea, $5::text, $6::text, $7::text, $8::text, "
+            "    CASE WHEN $7::text = 'refused' THEN now() END FROM player "
+            "  ON CONFLICT (id) DO NOTHING RETURNING status) "
+            "SELECT (SELECT count(*) FROM player), status, "
+            "  CASE WHEN status = 'pending' THEN pg_notify('varnholt_runs', '') END "
+            "FROM (SELECT 1) one LEFT JOIN run ON true",
+            {db::bytes(key_hash), db::text(tag), db::bytes(id), db::bytes(replay), db::text(address),
+             db::text(game_version), db::text(refused ? "refused" : "pending"), db::text(refused_reason)});
+        Submitted submitted{digest::to_hex(id), stored.get(0, 1)};
+        // The same bytes again (now or long ago): only the status is read.
+        if (stored.get_number(0, 0) == 1 && submitted.status.empty())
+            submitted.status = connection.exec("SELECT status FROM runs WHERE id = $1", {db::bytes(id)}).get(0, 0);
+        if (stored.get_number(0, 0) == 1) return submitted;
+        // A player's first two submissions at once: one made the player, the
+        // other found none in its snapshot and made none; it looks again.
+        if (attempt == 2) throw std::runtime_error("the player of a submission could not be stored");
+    }
 }
 
 bool claim(db::Connection& connection, const std::string& worker, int lease_seconds, Claim* claim) {
@@ -142,7 +143,7 @@ bool find_run(db::Connection& connection, const std::string& id, RunView* run) {
         // The place this score holds among the other players' best runs.
         const db::Result rank = connection.exec(
             "SELECT 1 + (SELECT count(*) FROM board WHERE player <> $1 AND "
-            "  (score > $2 OR (score = $2 AND accepted_order < $3))), (SELECT count(*) FROM board)",
+            "  (score > $2 OR (score = $2 AND accepted_order < $3))), (SELECT total FROM board_summary)",
             {db::text(found.get(0, 8)), db::number(run->score), db::text(found.get(0, 9))});
         run->rank = rank.get_number(0, 0);
         run->of = rank.get_number(0, 1);
@@ -160,25 +161,39 @@ bool find_replay(db::Connection& connection, const std::string& id, std::string*
 }
 
 Board board(db::Connection& connection, int limit, long long offset) {
-    Board board;
+    // One statement, one snapshot: the total and version agree with the
+    // rows. The offset is walked on the board's index alone; only the rows
+    // shown are joined to their runs and players.
     const db::Result rows = connection.exec(
-        "SELECT COALESCE(NULLIF(r.name, ''::bytea), p.latest_name), b.score, r.stages, r.played_at, r.id, p.tag "
-        "FROM board b JOIN runs r ON r.id = b.run JOIN players p ON p.id = b.player "
-        "ORDER BY b.score DESC, b.accepted_order LIMIT $1 OFFSET $2",
+        "SELECT s.total, s.version, COALESCE(NULLIF(r.name, ''::bytea), p.latest_name), b.score, r.stages, "
+        "  r.played_at, r.id, p.tag "
+        "FROM board_summary s LEFT JOIN LATERAL ("
+        "  SELECT player, run, score, accepted_order FROM board "
+        "  ORDER BY score DESC, accepted_order LIMIT $1 OFFSET $2) b ON true "
+        "LEFT JOIN runs r ON r.id = b.run LEFT JOIN players p ON p.id = b.player "
+        "ORDER BY b.score DESC, b.accepted_order",
         {db::number(limit), db::number(offset)});
+    Board board;
+    if (rows.rows() == 0) return board;
+    board.total = rows.get_number(0, 0);
+    board.version = rows.get_number(0, 1);
     for (int i = 0; i < rows.rows(); ++i) {
+        if (rows.is_null(i, 3)) continue;  // no row at this offset
         BoardRow row;
-        row.place = offset + i + 1;
-        row.name = bytea(rows, i, 0);
-        row.score = static_cast<int>(rows.get_number(i, 1));
-        row.stages = static_cast<int>(rows.get_number(i, 2));
-        row.played_at = rows.get_number(i, 3);
-        row.run = digest::to_hex(bytea(rows, i, 4));
-        row.player = rows.get(i, 5);
+        row.place = offset + static_cast<long long>(board.rows.size()) + 1;
+        row.name = bytea(rows, i, 2);
+        row.score = static_cast<int>(rows.get_number(i, 3));
+        row.stages = static_cast<int>(rows.get_number(i, 4));
+        row.played_at = rows.get_number(i, 5);
+        row.run = digest::to_hex(bytea(rows, i, 6));
+        row.player = rows.get(i, 7);
         board.rows.push_back(row);
     }
-    board.total = connection.exec("SELECT count(*) FROM board").get_number(0, 0);
     return board;
+}
+
+long long board_version(db::Connection& connection) {
+    return connection.exec_prepared("board_version", "SELECT version FROM board_summary", {}).get_number(0, 0);
 }
 
 std::vector<PlayerView> find_players(db::Connection& connection, const std::string& tag, int limit) {

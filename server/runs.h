@@ -87,11 +87,15 @@ struct BoardRow {
     std::string player;  // tag
 };
 struct Board {
-    long long total = 0;
+    long long total = 0;    // players on the board
+    long long version = 0;  // changes with every change of what the board shows
     std::vector<BoardRow> rows;
 };
 // Each player's best accepted run, best first, ties to the run accepted first.
 Board board(db::Connection& connection, int limit, long long offset);
+
+// The board's version now (see Board::version): one row read.
+long long board_version(db::Connection& connection);
 
 struct PlayerView {
     std::string tag;

@@ -60,6 +60,53 @@ CREATE TABLE board (
 );
 CREATE INDEX board_order ON board (score DESC, accepted_order);
 )sql",
+    // 2: the board's size, and a number that changes whenever what the board
+    // shows changes, both kept by triggers in the same transaction as the
+    // change: the HTTP front keeps the board's first rows in memory and only
+    // reads this one row to know whether they still hold.
+    R"sql(
+CREATE TABLE board_summary (
+    one     boolean PRIMARY KEY DEFAULT true CHECK (one),
+    total   bigint NOT NULL,
+    version bigint NOT NULL
+);
+INSERT INTO board_summary (total, version) SELECT count(*), 1 FROM board;
+
+CREATE FUNCTION board_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP = 'TRUNCATE' THEN
+        UPDATE board_summary SET total = 0, version = version + 1;
+    ELSIF TG_OP = 'INSERT' THEN
+        IF EXISTS (SELECT 1 FROM added) THEN
+            UPDATE board_summary SET total = total + (SELECT count(*) FROM added), version = version + 1;
+        END IF;
+    ELSIF TG_OP = 'DELETE' THEN
+        IF EXISTS (SELECT 1 FROM removed) THEN
+            UPDATE board_summary SET total = total - (SELECT count(*) FROM removed), version = version + 1;
+        END IF;
+    ELSIF EXISTS (SELECT 1 FROM changed) THEN
+        UPDATE board_summary SET version = version + 1;
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER board_added AFTER INSERT ON board REFERENCING NEW TABLE AS added
+    FOR EACH STATEMENT EXECUTE FUNCTION board_changed();
+CREATE TRIGGER board_removed AFTER DELETE ON board REFERENCING OLD TABLE AS removed
+    FOR EACH STATEMENT EXECUTE FUNCTION board_changed();
+CREATE TRIGGER board_moved AFTER UPDATE ON board REFERENCING NEW TABLE AS changed
+    FOR EACH STATEMENT EXECUTE FUNCTION board_changed();
+CREATE TRIGGER board_emptied AFTER TRUNCATE ON board
+    FOR EACH STATEMENT EXECUTE FUNCTION board_changed();
+
+-- A player's latest name is shown for their board run when it has none.
+CREATE FUNCTION board_name_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    UPDATE board_summary SET version = version + 1;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER board_name AFTER UPDATE OF latest_name ON players
+    FOR EACH ROW WHEN (OLD.latest_name IS DISTINCT FROM NEW.latest_name) EXECUTE FUNCTION board_name_changed();
+)sql",
 };
 
 constexpr int LATEST = static_cast<int>(sizeof MIGRATIONS / sizeof MIGRATIONS[0]);

@@ -16,6 +16,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "board_cache.h"
 #include "database.h"
 #include "digest.h"
 #include "pages.h"
@@ -192,7 +193,7 @@ private:
             !query_number(request, "offset", 0, BOARD_MAX_OFFSET, 0, &offset))
             return answer_error(response, 400, "limit is 1 to 1000, offset 0 or more");
         db::Pool::Lease connection(pool_);
-        const runs::Board board = runs::board(*connection, static_cast<int>(limit), offset);
+        const runs::Board board = board_cache_.read(*connection, static_cast<int>(limit), offset);
         json rows = json::array();
         for (const runs::BoardRow& row : board.rows) {
             rows.push_back({{"place", row.place},
@@ -217,7 +218,7 @@ private:
 
     void show_board_page(const httplib::Request&, httplib::Response& response) {
         db::Pool::Lease connection(pool_);
-        answer_page(response, 200, pages::board_page(runs::board(*connection, PAGE_ROWS, 0)));
+        answer_page(response, 200, pages::board_page(board_cache_.read(*connection, PAGE_ROWS, 0)));
     }
 
     void show_player_page(const httplib::Request& request, httplib::Response& response) {
@@ -228,6 +229,7 @@ private:
     }
 
     db::Pool pool_;
+    BoardCache board_cache_;
     RateLimit by_key_;
     RateLimit by_address_;
 };

@@ -3,6 +3,7 @@
 // board, the runs' status and the database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -25,12 +26,18 @@ Replay decoded(const std::string& bytes) {
 
 std::string three_stages() { return source_file("tests/replays/three-stages.replay"); }
 
-TEST(RankingService, GoldenReplaysGetTheVerifiersVerdictAndTheBoardOrdersThem) {
+// The golden replays are honest format 2 runs: each is accepted with the
+// score its header names, and the board orders them by score, a tie (two of
+// them score 0) going to the run accepted first. The board is read before
+// they come too: what a front kept of it must not outlive the verdicts.
+TEST(RankingService, GoldenReplaysAreAcceptedWithTheirScoresAndTheBoardOrdersThem) {
     RankingServer server;
     server.start({"--workers", "2"});
+    EXPECT_EQ(json::parse(server.get("/api/v1/board").body), json::parse(R"({"total": 0, "rows": []})"));
     struct Expected {
         std::string id;
         runs::Outcome outcome;
+        long long accepted_order = 0;
     };
     std::vector<Expected> expected;
     int player = 0;
@@ -41,34 +48,54 @@ TEST(RankingService, GoldenReplaysGetTheVerifiersVerdictAndTheBoardOrdersThem) {
         const json body = json::parse(answer.body);
         EXPECT_EQ(body["id"], digest::to_hex(digest::sha256(bytes)));
         EXPECT_EQ(body["status_url"], "/api/v1/runs/" + body["id"].get<std::string>());
-        expected.push_back({body["id"], verify_run(bytes)});
+        const runs::Outcome outcome = verify_run(bytes);
+        EXPECT_TRUE(outcome.accepted) << path << ": " << outcome.reason;
+        EXPECT_EQ(outcome.score, decoded(bytes).score) << path;
+        expected.push_back({body["id"], outcome});
     }
     ASSERT_GE(expected.size(), 3u);
     ASSERT_TRUE(server.wait_until_verified(60));
 
-    std::vector<const Expected*> accepted;
-    for (const Expected& run : expected) {
+    for (Expected& run : expected) {
         const json status = json::parse(server.get("/api/v1/runs/" + run.id).body);
         SCOPED_TRACE(status.dump());
-        EXPECT_EQ(status["status"], run.outcome.accepted ? "accepted" : "refused");
-        EXPECT_EQ(status["reason"], run.outcome.reason);
+        EXPECT_EQ(status["status"], "accepted");
+        EXPECT_EQ(status["reason"], "");
         EXPECT_EQ(status["score"], run.outcome.score);
         EXPECT_EQ(status["stages"], run.outcome.stages);
         EXPECT_EQ(status["frames"], run.outcome.frames);
-        if (run.outcome.accepted) accepted.push_back(&run);
+        run.accepted_order =
+            server.sql()
+                .exec("SELECT accepted_order FROM runs WHERE encode(id, 'hex') = $1", {db::text(run.id)})
+                .get_number(0, 0);
     }
-    std::stable_sort(accepted.begin(), accepted.end(),
-                     [](const Expected* a, const Expected* b) { return a->outcome.score > b->outcome.score; });
+    // Two workers: which of two equal scores was accepted first is the
+    // database's to say.
+    std::vector<const Expected*> order;
+    for (const Expected& run : expected) order.push_back(&run);
+    std::sort(order.begin(), order.end(), [](const Expected* a, const Expected* b) {
+        if (a->outcome.score != b->outcome.score) return a->outcome.score > b->outcome.score;
+        return a->accepted_order < b->accepted_order;
+    });
     const json board = json::parse(server.get("/api/v1/board").body);
-    ASSERT_EQ(board["total"], accepted.size());
-    for (std::size_t i = 0; i < accepted.size(); ++i) {
-        EXPECT_EQ(board["rows"][i]["run"], accepted[i]->id);
+    ASSERT_EQ(board["total"], order.size());
+    ASSERT_EQ(board["rows"].size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(board["rows"][i]["run"], order[i]->id);
         EXPECT_EQ(board["rows"][i]["place"], i + 1);
-        EXPECT_EQ(board["rows"][i]["score"], accepted[i]->outcome.score);
-        const json status = json::parse(server.get("/api/v1/runs/" + accepted[i]->id).body);
+        EXPECT_EQ(board["rows"][i]["score"], order[i]->outcome.score);
+        const json status = json::parse(server.get("/api/v1/runs/" + order[i]->id).body);
         EXPECT_EQ(status["rank"], i + 1);
-        EXPECT_EQ(status["of"], accepted.size());
+        EXPECT_EQ(status["of"], order.size());
     }
+    // A page within the rows a front keeps, and one past them (read from
+    // the database each time), agree with the whole board.
+    const json second = json::parse(server.get("/api/v1/board?limit=1&offset=1").body);
+    ASSERT_EQ(second["rows"].size(), 1u);
+    EXPECT_EQ(second["rows"][0], board["rows"][1]);
+    EXPECT_EQ(second["total"], board["total"]);
+    const json long_page = json::parse(server.get("/api/v1/board?limit=1000").body);
+    EXPECT_EQ(long_page, board);
     // The replay comes back byte for byte.
     const Answer replay = server.get("/replays/" + expected.back().id + ".replay");
     EXPECT_EQ(replay.status, 200);
