@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,13 @@ void limit_verification(int cpu_ms) {
     setitimer(ITIMER_REAL, &wall, nullptr);
 }
 
+// This process's CPU time so far, to the nanosecond.
+double cpu_ms_used() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) * 1000.0 + static_cast<double>(used.tv_nsec) / 1e6;
+}
+
 // Waits until a submission calls (NOTIFY) or IDLE_WAIT_MS have passed.
 void wait_for_runs(db::Connection& connection) {
     pollfd socket{connection.socket(), POLLIN, 0};
@@ -105,9 +113,13 @@ int verify_runs(const RankingConfig& config) {
                 wait_for_runs(*connection);
                 continue;
             }
+            const double cpu_before = cpu_ms_used();
             limit_verification(config.verify_cpu_ms);
             outcome = verify_run(claim.replay);
             limit_verification(0);
+            // The timer counts in the kernel's ticks: a verification that
+            // went over its limit between two ticks ends its process alike.
+            if (cpu_ms_used() - cpu_before > config.verify_cpu_ms) raise(SIGPROF);
             unstored = true;
             runs::record_verdict(*connection, claim, name, outcome);
             unstored = false;
