@@ -14,20 +14,33 @@ namespace {
 const char* const SJIS_CODE_PAGE = "CP932";
 
 // Converters are opened once and kept: opening one costs far more than a
-// short conversion, and the game converts every text it draws.
-iconv_t converter(const char* to, const char* from, iconv_t* kept) {
-    if (*kept == reinterpret_cast<iconv_t>(-1)) *kept = iconv_open(to, from);
-    if (*kept != reinterpret_cast<iconv_t>(-1)) iconv(*kept, nullptr, nullptr, nullptr, nullptr);
-    return *kept;
+// short conversion, and the game converts every text it draws. An iconv
+// converter holds the state of the conversion under way, so each thread that
+// converts (the ranking service converts names on many) keeps its own,
+// closed when the thread ends.
+struct KeptConverter {
+    KeptConverter() = default;
+    KeptConverter(const KeptConverter&) = delete;
+    KeptConverter& operator=(const KeptConverter&) = delete;
+    ~KeptConverter() {
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+};
+
+iconv_t converter(const char* to, const char* from, KeptConverter* kept) {
+    if (kept->cd == reinterpret_cast<iconv_t>(-1)) kept->cd = iconv_open(to, from);
+    if (kept->cd != reinterpret_cast<iconv_t>(-1)) iconv(kept->cd, nullptr, nullptr, nullptr, nullptr);
+    return kept->cd;
 }
 
 iconv_t sjis_to_utf8_converter() {
-    static iconv_t kept = reinterpret_cast<iconv_t>(-1);
+    thread_local KeptConverter kept;
     return converter("UTF-8", SJIS_CODE_PAGE, &kept);
 }
 
 iconv_t utf8_to_sjis_converter() {
-    static iconv_t kept = reinterpret_cast<iconv_t>(-1);
+    thread_local KeptConverter kept;
     return converter(SJIS_CODE_PAGE, "UTF-8", &kept);
 }
 

@@ -2,7 +2,10 @@
 // texts here are compiled to Shift-JIS; u8"" texts stay UTF-8.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/sjis.h"
 
@@ -134,6 +137,31 @@ TEST(Sjis, WholeCharactersNeverEndInsideAPair) {
     EXPECT_EQ(sjis::whole_characters(text.data(), 2), 1u);
     EXPECT_EQ(sjis::whole_characters(text.data(), 3), 3u);
     EXPECT_EQ(sjis::whole_characters(text.data(), 4), 4u);
+}
+
+// The ranking service converts players' names on many threads at once: each
+// conversion must be whole and its own, however the threads interleave.
+TEST(Sjis, ThreadsConvertingAtOnceEachGetTheirOwnText) {
+    std::string names[] = {"ヴァルンホルト", "ななしさん", "Aソ1\\名前", "スタート"};
+    // Long enough that the conversions overlap.
+    for (std::string& name : names) {
+        const std::string once = name;
+        for (int i = 0; i < 40; ++i) name += once;
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&names, &wrong, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const std::string& name = names[(t + i) % 4];
+                const std::string utf8 = sjis::to_utf8_for_display(name.data(), name.size());
+                std::string back;
+                if (!sjis::from_utf8(utf8.data(), utf8.size(), &back) || back != name) ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
