@@ -4,10 +4,14 @@
 // version), and the rows are read again only after the board changed. The
 // version is kept by the database in the transaction of every verdict, so a
 // board read after a verdict was stored shows it, whichever front serves it.
+// What a route makes of the rows (its JSON, the page) is kept with them.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "database.h"
 #include "runs.h"
@@ -18,14 +22,24 @@ public:
     static constexpr int FIRST_ROWS = 100;
 
     // The board's rows [offset, offset + limit) and its total, as
-    // runs::board gives them; from memory when they lie within the first
-    // rows and the board's version is the one they were read at.
-    runs::Board read(db::Connection& connection, int limit, long long offset);
+    // runs::board gives them, made into an answer by `render` and kept
+    // under `key` as long as the board does not change. From memory when
+    // the rows lie within the first ones and the board's version is the one
+    // they were read at.
+    std::string read(db::Connection& connection, int limit, long long offset, const std::string& key,
+                     const std::function<std::string(const runs::Board&)>& render);
 
 private:
-    std::shared_ptr<const runs::Board> first();
+    // The first rows at one version, and the answers made of them.
+    struct Kept {
+        runs::Board first;
+        std::mutex mutex;  // guards answers
+        std::map<std::string, std::string> answers;
+    };
+    std::shared_ptr<Kept> current(db::Connection& connection);
+    std::shared_ptr<Kept> kept();
 
-    std::mutex mutex_;         // guards first_
+    std::mutex mutex_;         // guards kept_
     std::mutex refill_mutex_;  // one request reads the rows again; the others wait for them
-    std::shared_ptr<const runs::Board> first_;
+    std::shared_ptr<Kept> kept_;
 };

@@ -37,10 +37,12 @@ const char* const PLAYER_HEADER = "X-Varnholt-Player";
 
 using json = nlohmann::json;
 
+// Names are converted with every bad byte replaced, so this never throws.
+std::string json_text(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 void answer_json(httplib::Response& response, int status, const json& body) {
     response.status = status;
-    // Names are converted with every bad byte replaced, so this never throws.
-    response.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+    response.set_content(json_text(body), "application/json");
 }
 
 void answer_error(httplib::Response& response, int status, const std::string& reason) {
@@ -193,7 +195,13 @@ private:
             !query_number(request, "offset", 0, BOARD_MAX_OFFSET, 0, &offset))
             return answer_error(response, 400, "limit is 1 to 1000, offset 0 or more");
         db::Pool::Lease connection(pool_);
-        const runs::Board board = board_cache_.read(*connection, static_cast<int>(limit), offset);
+        const std::string key = "json " + std::to_string(limit) + " " + std::to_string(offset);
+        response.status = 200;
+        response.set_content(board_cache_.read(*connection, static_cast<int>(limit), offset, key, board_json),
+                             "application/json");
+    }
+
+    static std::string board_json(const runs::Board& board) {
         json rows = json::array();
         for (const runs::BoardRow& row : board.rows) {
             rows.push_back({{"place", row.place},
@@ -204,7 +212,7 @@ private:
                             {"run", row.run},
                             {"player", row.player}});
         }
-        answer_json(response, 200, json{{"total", board.total}, {"rows", rows}});
+        return json_text(json{{"total", board.total}, {"rows", rows}});
     }
 
     void send_replay(const httplib::Request& request, httplib::Response& response) {
@@ -218,7 +226,7 @@ private:
 
     void show_board_page(const httplib::Request&, httplib::Response& response) {
         db::Pool::Lease connection(pool_);
-        answer_page(response, 200, pages::board_page(board_cache_.read(*connection, PAGE_ROWS, 0)));
+        answer_page(response, 200, board_cache_.read(*connection, PAGE_ROWS, 0, "page", pages::board_page));
     }
 
     void show_player_page(const httplib::Request& request, httplib::Response& response) {
@@ -297,6 +305,10 @@ int serve_http(const RankingConfig& config, const std::string& host, int port) {
     const int threads = config.http_threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     server.set_payload_max_length(MAX_REPLAY_BYTES);
+    // An answer goes out as its head and then its body: without this the
+    // body waits for the client's delayed acknowledgement of the head (40 ms
+    // on Linux) whenever the connection is kept alive.
+    server.set_tcp_nodelay(true);
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
     service.route(server);
