@@ -13,7 +13,10 @@
 # RANKING_BINARY names the program (default build/server/varnholt-ranking).
 # As root, PostgreSQL (which refuses root) runs as the user postgres: the
 # folder is given to it. The cluster trusts every local connection, which
-# only the folder's owner (and root) can reach.
+# only the folder's owner (and root) can reach. As root the service too runs
+# unprivileged, as the user nobody: the folder (and so the socket in it) is
+# open to its group (nogroup) and to no other, and it runs a copy of the program
+# kept in the folder (the checkout may be closed to other users).
 set -euo pipefail
 command=${1:?usage: tools/ranking-server.sh run|start|stop|start-db|stop-db|url|database DIR}
 dir=${2:?the folder of the cluster}
@@ -35,6 +38,19 @@ if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$dir/.." 2>/dev/nul
 fi
 database="host=$pgdir user=varnholt dbname=postgres"
 
+service_user=nobody
+service_group=nogroup
+
+# Runs the command in place of the calling (sub)shell, so that its process id
+# is the service's own.
+exec_as_service() {
+    if [ "$(id -u)" -eq 0 ]; then
+        exec setpriv --reuid="$service_user" --regid="$service_group" --clear-groups --no-new-privs -- "$@"
+    else
+        exec "$@"
+    fi
+}
+
 as_postgres() {
     if [ "$(id -u)" -eq 0 ]; then
         runuser -u postgres -- "$@"
@@ -44,8 +60,12 @@ as_postgres() {
 }
 
 init_db() {
-    [ "$(id -u)" -eq 0 ] && chown postgres "$pgdir"
-    chmod 700 "$pgdir"
+    if [ "$(id -u)" -eq 0 ]; then
+        chown "postgres:$service_group" "$pgdir"
+        chmod 710 "$pgdir"
+    else
+        chmod 700 "$pgdir"
+    fi
     [ -f "$pgdir/data/PG_VERSION" ] && return 0
     if [ -n "${RANKING_TEMPLATE:-}" ]; then
         cp -a "$RANKING_TEMPLATE/data" "$pgdir/data"
@@ -68,9 +88,16 @@ stop_db() {
 }
 
 start_service() {
-    "$binary" migrate --database "$database" >/dev/null
+    local program=$binary
+    if [ "$(id -u)" -eq 0 ]; then
+        mkdir -p "$pgdir/bin"
+        chmod 755 "$pgdir/bin"
+        install -m 755 "$binary" "$pgdir/bin/varnholt-ranking"
+        program=$pgdir/bin/varnholt-ranking
+    fi
+    (exec_as_service "$program" migrate --database "$database" >/dev/null)
     rm -f "$dir/url"
-    "$binary" serve --database "$database" "$@" >"$dir/service.out" 2>"$dir/service.log" &
+    (exec_as_service "$program" serve --database "$database" "$@") >"$dir/service.out" 2>"$dir/service.log" &
     echo $! >"$dir/service.pid"
     # The service prints its address once it listens.
     for _ in $(seq 1 100); do
