@@ -10,12 +10,18 @@
 #     last verdict;
 #   - reads: p50 and p99 of the board's JSON and of the page with 1,000,000
 #     accepted runs of 100,000 players in the database (made in SQL).
-#   bench/ranking.sh [build folder, default build]     (SECONDS=10 RUNS=200)
+#   bench/ranking.sh [build folder, default build]
+#   (SECONDS_EACH=10 RUNS=200; PARTS="ingest verify reads" to run only some)
+# Beside each ingest figure: the CPU time the service and PostgreSQL spent
+# per submission, which other work on the machine does not inflate as it
+# does the latency.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${SECONDS_EACH:-10}
 runs=${RUNS:-200}
+parts=${PARTS:-ingest verify reads}
+part() { case " $parts " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 tools/install-deps.sh wrk postgresql libcpp-httplib-dev libpq-dev libssl-dev nlohmann-json3-dev
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target varnholt-ranking ranking_bench -j2 >/dev/null
@@ -29,31 +35,66 @@ trap 'tools/ranking-server.sh stop "$cluster" >/dev/null 2>&1 || true; rm -rf "$
 database=$(tools/ranking-server.sh database "$cluster")
 psql_as() { psql -X -q -v ON_ERROR_STOP=1 "$database" "$@"; }
 
+# CPU time (ms) used so far by process $1 and all its descendants, with the
+# children each has already reaped: what the service or PostgreSQL spent,
+# whoever else shares the cores.
+cpu_ms() {
+    local pids=$1 all=$1 next
+    while [ -n "$pids" ]; do
+        next=$(for p in $pids; do cat /proc/"$p"/task/*/children 2>/dev/null; done | tr '\n' ' ')
+        all="$all $next"
+        pids=$(echo $next)
+    done
+    local ticks=0
+    for p in $all; do
+        # Fields 14-17: utime stime cutime cstime, after the command's parentheses.
+        t=$(sed 's/^.*) //' /proc/"$p"/stat 2>/dev/null | awk '{ print $12 + $13 + $14 + $15 }') || t=0
+        ticks=$((ticks + ${t:-0}))
+    done
+    echo $((ticks * 1000 / $(getconf CLK_TCK)))
+}
+
 echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'); load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-echo "== verification, one warm process"
-"$build/server/ranking_bench" verify 100 "$replay"
+if part verify; then
+    echo "== verification, one warm process"
+    "$build/server/ranking_bench" verify 100 "$replay"
+fi
 
+# A thread for each of the 256 clients' kept-alive connections.
 url=$(tools/ranking-server.sh start "$cluster" --listen 127.0.0.1:0 --workers 0 \
       --key-per-minute 100000000 --key-burst 100000000 \
-      --address-per-minute 100000000 --address-burst 100000000 --db-connections 16 --http-threads 64)
+      --address-per-minute 100000000 --address-burst 100000000 --db-connections 16 --http-threads 272)
 export RANKING_REPLAY=$replay
 RANKING_DATE_OFFSET=$("$build/server/ranking_bench" date-offset "$replay")
 export RANKING_DATE_OFFSET
+if part ingest; then
 echo "== ingest: POST /api/v1/runs ($(wc -c <"$replay") bytes each), ${seconds} s at each concurrency"
+postmaster=$(head -n 1 "$cluster/data/postmaster.pid")
+service=$(cat "$cluster/service.pid")
 for clients in 8 64 256; do
     threads=2
+    stored_before=$(psql_as -t -A -c "SELECT count(*) FROM runs")
+    service_cpu=$(cpu_ms "$service")
+    database_cpu=$(cpu_ms "$postmaster")
     out=$(wrk -t$threads -c$clients -d${seconds}s --timeout 10s --latency -s bench/ranking_submit.lua "$url" 2>&1) || true
+    # The service may still be answering the last queued requests.
+    sleep 2
+    stored=$(( $(psql_as -t -A -c "SELECT count(*) FROM runs") - stored_before ))
+    service_cpu=$(( $(cpu_ms "$service") - service_cpu ))
+    database_cpu=$(( $(cpu_ms "$postmaster") - database_cpu ))
     rate=$(echo "$out" | sed -n 's/^Requests\/sec: *//p')
     p50=$(echo "$out" | awk '$1 == "50%" { print $2 }')
     p99=$(echo "$out" | awk '$1 == "99%" { print $2 }')
     errors=$(echo "$out" | grep -E 'Non-2xx|Socket errors' | tr '\n' ' ' || true)
     printf '%4d clients: %8s submissions/s, p50 %8s, p99 %8s %s\n' "$clients" "$rate" "$p50" "$p99" "$errors"
+    [ "$stored" -gt 0 ] && awk -v n="$stored" -v s="$service_cpu" -v d="$database_cpu" 'BEGIN {
+        printf "              %d stored; CPU per submission: service %.2f ms, PostgreSQL %.2f ms\n", n, s / n, d / n }'
 done
-# The service may still be answering the last queued requests.
-sleep 5
 echo "   runs stored: $(psql_as -t -A -c "SELECT count(*) FROM runs")"
+fi
 
+if part verify; then
 echo "== verification through the service: one worker, $runs runs"
 psql_as -c "TRUNCATE board, runs, players"
 for i in $(seq 1 "$runs"); do
@@ -76,9 +117,14 @@ psql_as -t -A -F ' ' -c "SELECT count(*), round(extract(epoch FROM max(verified_
     string_agg(DISTINCT status || ': ' || reason, '; ')
     FROM runs" | awk '{ printf "   %s runs verified in %s s: %s runs/s (", $1, $2, $3; for (i = 4; i <= NF; ++i) printf "%s%s", $i, (i < NF ? " " : ""); print ")" }'
 
+fi
+
+if part reads; then
 echo "== reads with 1,000,000 accepted runs of 100,000 players (made in SQL)"
 start=$(date +%s)
+# Bounded: the making stops after 20 minutes however loaded the machine is.
 psql_as <<'SQL'
+SET statement_timeout = '20min';
 TRUNCATE board, runs, players;
 INSERT INTO players (key_hash, tag)
   SELECT sha256(int8send(g)), substr(encode(sha256(int8send(g)), 'hex'), 1, 8) FROM generate_series(1, 100000) g;
@@ -105,3 +151,4 @@ for path in "api/v1/board" "api/v1/board?limit=100&offset=50000" "" "players/$(p
     errors=$(echo "$out" | grep -E 'Non-2xx|Socket errors' | tr '\n' ' ' || true)
     printf '   GET /%-36s 8 clients: %8s/s, p50 %8s, p99 %8s %s\n' "$path" "$rate" "$p50" "$p99" "$errors"
 done
+fi

@@ -145,7 +145,8 @@ Options (each also a "key = value" line of the config file):
                               (default: dbname=varnholt_ranking)
   --listen ADDRESS:PORT       where the HTTP service listens (127.0.0.1:8080)
   --workers N                 workers `serve` starts beside itself (2)
-  --http-threads N            requests served at once (32)
+  --http-threads N            client connections served at once (32): a
+                              connection kept alive holds its thread
   --db-connections N          the service's connections to the database (8)
   --key-per-minute N          submissions per player key a minute (12),
   --key-burst N                 after a first burst of (30)
