@@ -40,6 +40,17 @@
 
 namespace platform {
 
+// ------------------------------------------------------------- the process
+// Called first by main, before the command line is read. Windows: attaches
+// stdout and stderr to the console the game was started from (for --help,
+// --version and --verify; a game started from the desktop has none), gives
+// the arguments as UTF-8, names the files after --replay and --verify from
+// the folder the player is in, and moves to the game's folder (places.h).
+// Linux: nothing (the launcher did it). False, with a line on stderr, when
+// the game's folder cannot be made or entered: the game ends with
+// EXIT_RANKING_FILE.
+bool prepare_process(int* argc, char*** argv);
+
 // ---------------------------------------------------------------- handles
 // A picture, sound or font is named by an integer handle; -1 means the load
 // failed. Every operation given -1 does nothing (and the sound operations

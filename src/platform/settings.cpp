@@ -3,7 +3,6 @@
 #include "platform/settings.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/places.h"
+#include "platform/world_files.h"
 
 namespace settings {
 
@@ -220,14 +221,9 @@ void note_problem(File* file, int line_number, const std::string& why) {
     if (file->problems++ == 0) file->problem = "line " + std::to_string(line_number) + ": " + why;
 }
 
-// Makes every missing folder on the way to `folder`.
-bool make_folders(const std::string& folder) {
-    for (std::string::size_type slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
+// Makes every missing folder on the way to `folder`, readable by the player
+// alone (world_files.h has the one per OS).
+bool make_folders(const std::string& folder) { return world_files::make_private_folders(folder); }
 
 void warn(const std::string& path, const std::string& what) {
     std::fprintf(stderr, "Varnholt: settings file %s: %s\n", path.c_str(), what.c_str());
@@ -326,15 +322,7 @@ std::string format(const File& file, const Values& values) {
     return text;
 }
 
-std::string file_path() {
-    // A relative base folder is invalid and ignored, as the XDG rules say:
-    // it would put the settings wherever the game happens to run.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') return std::string(config) + "/varnholt/settings.ini";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/varnholt/settings.ini";
-    return std::string();
-}
+std::string file_path() { return places::settings_file(); }
 
 File load(const std::string& path) {
     if (path.empty()) {

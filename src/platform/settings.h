@@ -76,9 +76,9 @@ File parse(const std::string& text);
 // it lacks added.
 std::string format(const File& file, const Values& values);
 
-// $XDG_CONFIG_HOME/varnholt/settings.ini, or $HOME/.config/varnholt/settings.ini
-// when XDG_CONFIG_HOME is unset, empty or not an absolute path; "" when
-// neither is an absolute path (a relative base folder is no base folder).
+// The settings file's path (places::settings_file: on Linux
+// $XDG_CONFIG_HOME/varnholt/settings.ini or $HOME/.config/varnholt/settings.ini);
+// "" when there is no place for it.
 std::string file_path();
 
 // Reads the file at `path`. Missing: the defaults, silently. Anything else

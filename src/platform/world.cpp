@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/places.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "platform/world_files.h"
@@ -135,13 +136,7 @@ std::string server_problem(const std::string& url) {
     return world_http::address_problem(url);
 }
 
-std::string player_key_path() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') return std::string(data) + "/varnholt/player.key";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/varnholt/player.key";
-    return std::string();
-}
+std::string player_key_path() { return places::player_key_file(); }
 
 bool player_key(const std::string& path, std::string* key, std::string* problem) {
     if (path.empty()) {

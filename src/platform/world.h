@@ -43,9 +43,9 @@ constexpr const char* OUTBOX_FOLDER = "outbox";  // in the replays folder
 std::string server_problem(const std::string& url);
 
 // ------------------------------------------------------------- the player
-// $XDG_DATA_HOME/varnholt/player.key, or ~/.local/share/varnholt/player.key
-// when XDG_DATA_HOME is unset, empty or not an absolute path; "" when
-// neither that nor HOME is known.
+// The player key's path (places::player_key_file: on Linux
+// $XDG_DATA_HOME/varnholt/player.key or ~/.local/share/varnholt/player.key);
+// "" when there is no place for it.
 std::string player_key_path();
 
 // The player's key from the file at `path`, made there first when the file

@@ -8,6 +8,7 @@
 #include "shell/replays.h"
 
 int main(int argc, char** argv) {
+    if (!platform::prepare_process(&argc, &argv)) return platform::EXIT_RANKING_FILE;
     const CommandLine line = read_command_line(argc, argv);
     std::fputs(line.to_stdout.c_str(), stdout);
     std::fputs(line.to_stderr.c_str(), stderr);

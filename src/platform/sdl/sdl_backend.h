@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
@@ -117,6 +118,15 @@ void show_whole_picture_next();
 // True when a renderer shows the picture, false when the window's surface
 // does (the drawable size is then the surface's).
 bool picture_has_renderer();
+
+// ------------------------------ the system's clock (sdl_sleep_<os>.cpp)
+constexpr std::uint64_t NS_PER_SECOND = 1000000000;
+// Nanoseconds of the system's monotonic clock, the one sleep_until sleeps on.
+std::uint64_t monotonic_ns();
+// Sleeps until monotonic_ns() reaches `deadline`. An absolute deadline
+// neither drifts nor adds up the sleep's own overshoot, and the processor is
+// idle meanwhile: no spinning.
+void sleep_until(std::uint64_t deadline);
 
 // ----------------------------------- the frame clock (sdl_frame_clock.cpp)
 // Waits until the next frame is due; restarting it after a standstill keeps

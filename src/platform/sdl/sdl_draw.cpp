@@ -3,18 +3,19 @@
 // One global blend setting applies to every draw: rectangles, discs and
 // pictures take the opacity as their alpha. The drawing itself is the
 // canvas's (canvas.h); this module keeps the pictures and the blend state.
-#include <sys/stat.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/places.h"
 #include "platform/platform.h"
 #include "platform/sdl/canvas.h"
 #include "platform/sdl/sdl_backend.h"
@@ -46,7 +47,7 @@ std::map<std::string, CachedFile> file_cache;  // keyed by path
 // every pixel is opaque is drawn as a plain copy.
 bool load_picture(const char* path, Image* loaded) {
     if (!window_open() || path == nullptr) return false;
-    SDL_Surface* decoded = IMG_Load(path);
+    SDL_Surface* decoded = IMG_Load(places::game_file(path).c_str());
     if (decoded == nullptr) return false;
     SDL_Surface* surface = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(decoded);
@@ -84,10 +85,16 @@ void draw_picture(const Image& shown, std::int64_t x1, std::int64_t y1, std::int
 }
 
 bool file_stamp(const char* path, std::int64_t* modified_ns, std::int64_t* size) {
-    struct stat info {};
-    if (::stat(path, &info) != 0) return false;
-    *modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    *size = static_cast<std::int64_t>(info.st_size);
+    // The C++ library's file calls take the UTF-8 path to the OS's own
+    // (wide-character on Windows).
+    const std::filesystem::path file = std::filesystem::u8path(places::game_file(path));
+    std::error_code failed;
+    const auto modified = std::filesystem::last_write_time(file, failed);
+    if (failed) return false;
+    const auto bytes = std::filesystem::file_size(file, failed);
+    if (failed) return false;
+    *modified_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+    *size = static_cast<std::int64_t>(bytes);
     return true;
 }
 

@@ -1,7 +1,7 @@
 // What the text files of the SDL backend share: the faces that stand for the
 // game's fonts, the fonts kept open, and the rendered texts kept for drawing.
 //
-// sdl_font_lookup.cpp finds installed faces (through the system's font
+// sdl_font_lookup_<os>.cpp finds installed faces (through the system's font
 // list); sdl_fonts.cpp chooses the face for a requested name and keeps the
 // opened fonts; sdl_text_cache.cpp renders texts once and keeps their ink;
 // sdl_font_handles.cpp holds the game's font handles; sdl_text.cpp draws
@@ -34,7 +34,7 @@ struct FaceFile {
 // True when `name` contains one of `words`.
 bool contains_any(const std::string& name, std::initializer_list<const char*> words);
 
-// --------------------------- finding installed faces (sdl_font_lookup.cpp)
+// --------------------------- finding installed faces (sdl_font_lookup_<os>.cpp)
 // The installed outline face of a family; an empty path when none is.
 FaceFile find_family(const std::string& family);
 // A face by family name, else any Japanese face, those whose family names

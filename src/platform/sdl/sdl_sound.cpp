@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/places.h"
 #include "platform/platform.h"
 #include "platform/sdl/mp3_decode.h"
 #include "platform/sdl/sdl_backend.h"
@@ -247,7 +248,8 @@ using namespace sdl_backend;
 int load_sound(const char* path, int buffers, int) {
     if (!audio_open || path == nullptr) return NO_HANDLE;
     std::vector<char> bytes;
-    if (!files::read_into(path, bytes) || bytes.empty()) return NO_HANDLE;  // untaped: no run reads it
+    if (!files::read_into(places::game_file(path).c_str(), bytes) || bytes.empty())
+        return NO_HANDLE;  // untaped: no run reads it
 
     Sound sound;
     sound.first_channel = channels_in_use;

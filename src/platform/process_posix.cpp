@@ -1,0 +1,9 @@
+// The process at start-up on Linux: the launcher (dist/varnholt.in) has
+// already moved to the game's folder and named files from the player's.
+#include "platform/platform.h"
+
+namespace platform {
+
+bool prepare_process(int*, char***) { return true; }
+
+}  // namespace platform
