@@ -1,0 +1,65 @@
+// The world ranking's own files on Windows (see world_files.h). The player's
+// folders under %APPDATA% (or the portable game's folder) already carry the
+// player's own access rights, which new files and folders inherit: nothing
+// is widened, and the key is readable by the player alone as far as the
+// folder it lies in is.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/wide_path.h"
+#include "platform/world_files.h"
+
+namespace world_files {
+
+namespace {
+
+bool is_folder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+bool present(const std::string& path) {
+    return GetFileAttributesW(wide_path::path_from_utf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool make_private_folders(const std::string& folder) {
+    const std::wstring wide = wide_path::path_from_utf8(folder);
+    // Each part after the drive ("C:") or the start of a UNC name.
+    for (std::wstring::size_type slash = wide.find(L'\\', 1);; slash = wide.find(L'\\', slash + 1)) {
+        const std::wstring part = wide.substr(0, slash);
+        if (!part.empty() && part.back() != L':' && part.back() != L'\\' && !is_folder(part))
+            CreateDirectoryW(part.c_str(), nullptr);
+        if (slash == std::wstring::npos) break;
+    }
+    return is_folder(wide);
+}
+
+// The bytes go to a file of this process's own beside the real one, are
+// flushed, and are then moved to the real name without replacing: a key
+// another copy made meanwhile is kept, and a crash leaves no half-written
+// key behind.
+Made make_private_file(const std::string& path, const std::string& bytes) {
+    const std::wstring target = wide_path::path_from_utf8(path);
+    const std::wstring temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L".new";
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Made::FAILED;
+    DWORD written = 0;
+    bool whole = bytes.empty() || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                                   written == bytes.size());
+    whole = whole && FlushFileBuffers(file);
+    if (!CloseHandle(file)) whole = false;
+    Made made = Made::FAILED;
+    if (whole && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        made = Made::MADE;
+    } else if (whole && (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)) {
+        made = Made::EXISTS;
+    }
+    if (made != Made::MADE) DeleteFileW(temporary.c_str());
+    return made;
+}
+
+}  // namespace world_files
