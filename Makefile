@@ -4,7 +4,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-sanitize deps build clean package assets ranking-server
+.PHONY: run test test-sanitize deps build clean package assets ranking-server windows
 
 run: build
 	tools/run-game.sh $(BUILD)
@@ -43,7 +43,7 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD)
 
 # The Debian package, made by Debian's own tools from debian/ (its headless
 # tests run during the build). dpkg-buildpackage writes the .deb beside this
@@ -53,6 +53,13 @@ package: deps
 	tools/install-deps.sh $(PACKAGE_PACKAGES)
 	dpkg-buildpackage -us -uc -b -j$(JOBS)
 	@echo "package: $$(ls -t ../varnholt_*.deb | head -n 1)"
+
+# The Windows edition, cross-built with MinGW-w64 from Debian's own sources
+# (docs/windows.md): build-windows/varnholt.exe, the portable zip and the
+# installer. The libraries are built once into ~/.cache/varnholt/windows/.
+WINDOWS_BUILD ?= build-windows
+windows:
+	JOBS=$(JOBS) windows/build.sh $(WINDOWS_BUILD)
 
 # Regenerates every picture, sound and the shipped ranking from tools/assets/.
 assets:

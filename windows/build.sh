@@ -1,0 +1,20 @@
+#!/bin/sh
+# The Windows edition, cross-built here (make windows): the libraries from
+# Debian's sources (windows/build-deps.sh, cached), then varnholt.exe with
+# Debian's MinGW-w64, then the portable zip and the installer
+# (windows/package.sh), all in the build folder.
+#   windows/build.sh [build folder, default build-windows]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${1:-build-windows}
+jobs=${JOBS:-2}
+
+"$root/tools/install-deps.sh" g++-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev nsis zip python3 \
+  nlohmann-json3-dev fonts-ipafont-gothic fonts-ipafont-mincho
+deps=$("$here/build-deps.sh")
+
+nice cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DVARNHOLT_WINDOWS_DEPS="$deps" \
+  -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_TESTS=OFF -DVARNHOLT_SERVER=OFF -DVARNHOLT_QUALITY=OFF
+nice cmake --build "$build" -j"$jobs" --target varnholt
+"$here/package.sh" "$build" "$deps"

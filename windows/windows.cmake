@@ -1,0 +1,43 @@
+# The Windows edition's part of the build, included by CMakeLists.txt when
+# cross-building with windows/mingw-w64.cmake against the libraries of
+# windows/build-deps.sh. Fonts are shipped with the game (no fontconfig) and
+# there is no X server.
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_image SDL2_mixer SDL2_ttf libmpg123)
+
+# nlohmann-json is header-only; Debian's copy is taken alone, never the rest
+# of the build machine's /usr/include.
+set(VARNHOLT_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${VARNHOLT_HOST_HEADERS})
+if(NOT EXISTS /usr/include/nlohmann/json.hpp)
+  message(FATAL_ERROR "nlohmann-json3-dev is missing")
+endif()
+file(CREATE_LINK /usr/include/nlohmann ${VARNHOLT_HOST_HEADERS}/nlohmann SYMBOLIC)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${VARNHOLT_HOST_HEADERS})
+
+# The wide-character Windows API; no min and max macros.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+# localtime_r and the other thread-safe POSIX calls of MinGW-w64's C library.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
+# libgcc, libstdc++ and winpthread go inside the exe: beside it lie only the
+# DLLs of windows/build-deps.sh and zlib.
+add_link_options(-static-libgcc -static-libstdc++)
+set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,-Bstatic -lwinpthread -Wl,-Bdynamic ${CMAKE_CXX_STANDARD_LIBRARIES}")
+set(CMAKE_C_STANDARD_LIBRARIES "-Wl,-Bstatic -lwinpthread -Wl,-Bdynamic ${CMAKE_C_STANDARD_LIBRARIES}")
+
+# The icon, made from the desktop icons of dist/icons.
+set(VARNHOLT_ICON ${CMAKE_BINARY_DIR}/windows/varnholt.ico)
+add_custom_command(OUTPUT ${VARNHOLT_ICON}
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/windows/make_icon.py ${VARNHOLT_ICON}
+    ${CMAKE_SOURCE_DIR}/dist/icons/varnholt-48.png ${CMAKE_SOURCE_DIR}/dist/icons/varnholt-64.png
+    ${CMAKE_SOURCE_DIR}/dist/icons/varnholt-128.png ${CMAKE_SOURCE_DIR}/dist/icons/varnholt-256.png
+  DEPENDS ${CMAKE_SOURCE_DIR}/windows/make_icon.py
+  COMMENT "The game's icon for Windows")
+configure_file(windows/varnholt.rc.in ${CMAKE_BINARY_DIR}/windows/varnholt.rc @ONLY)
+configure_file(windows/varnholt.manifest ${CMAKE_BINARY_DIR}/windows/varnholt.manifest COPYONLY)
+
+# The game's exe: GUI subsystem, with its icon, version and manifest.
+function(varnholt_windows_program target)
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/windows/varnholt.rc ${VARNHOLT_ICON})
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+endfunction()
