@@ -4,7 +4,11 @@
 //   xwd_pixel FILE pixel X Y                     prints the colour as RRGGBB
 //   xwd_pixel FILE count X1 Y1 X2 Y2 RRGGBB      prints how many pixels of the
 //                                               rectangle (X2, Y2 exclusive) have it
+//   xwd_pixel FILE diff OTHER                    prints how many pixels differ from
+//                                               OTHER's and the box that holds them
+//                                               ("0" alone when none do)
 // Exit status 2 for a file it cannot read or a point outside the picture.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +104,26 @@ int main(int argc, char** argv) {
         std::printf("%ld\n", count);
         return 0;
     }
-    std::fprintf(stderr, "usage: xwd_pixel FILE pixel X Y | count X1 Y1 X2 Y2 RRGGBB\n");
+    if (command == "diff" && argc == 4) {
+        Dump other;
+        if (!read_dump(argv[3], other) || other.width != dump.width || other.height != dump.height) return 2;
+        long count = 0;
+        std::uint32_t x1 = dump.width, y1 = dump.height, x2 = 0, y2 = 0;
+        for (std::uint32_t y = 0; y < dump.height; ++y)
+            for (std::uint32_t x = 0; x < dump.width; ++x)
+                if (colour_at(dump, x, y) != colour_at(other, x, y)) {
+                    ++count;
+                    x1 = std::min(x1, x);
+                    y1 = std::min(y1, y);
+                    x2 = std::max(x2, x + 1);
+                    y2 = std::max(y2, y + 1);
+                }
+        if (count == 0)
+            std::printf("0\n");
+        else
+            std::printf("%ld box %u %u %u %u\n", count, x1, y1, x2, y2);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: xwd_pixel FILE pixel X Y | count X1 Y1 X2 Y2 RRGGBB | diff OTHER\n");
     return 2;
 }

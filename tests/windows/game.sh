@@ -1,0 +1,92 @@
+#!/bin/bash
+# The Windows edition played from outside under Wine, in Xvfb, beside the
+# Linux build:
+#   - the window opens at 950 by 600, titled "Varnholt", and its title
+#     screen is compared with the Linux build's (software renderer on both;
+#     the pixels that differ and the box that holds them are printed);
+#   - a second copy ends at once with status -1 (255) and the first runs on;
+#   - a short run left with Esc ends with status 0, and the replay it wrote
+#     verifies on the Linux build;
+#   - with a read-only ranking file, saving a name ends the game with status
+#     1 and leaves the file as it was.
+#   game.sh LINUX_GAME XWD_PIXEL WINDOWS_FOLDER
+set -u
+LINUX_GAME=$(realpath "$1")
+XWD_PIXEL=$(realpath "$2")
+STAGE=$(realpath "$3")
+GAME=$LINUX_GAME
+# shellcheck source=tests/quality/game_driver.sh
+source "$(dirname "$0")/../quality/game_driver.sh"
+
+require_x_tools
+[ -f "$STAGE/varnholt.exe" ] || fail "no varnholt.exe in $STAGE"
+start_xvfb
+RESULTS=$(mktemp -d /tmp/varnholt-windows-XXXXXX)
+
+# The Linux build's title screen, as the pixel tests draw it.
+make_game_folder
+start_game env SDL_RENDER_DRIVER=software
+wait_window
+wait_for title_shown 20
+dump_window
+cp "$WORK/screen.xwd" "$RESULTS/linux-title.xwd"
+press Escape
+wait_game_exit 20
+rm -rf "$WORK"
+
+# shellcheck source=tests/windows/wine_driver.sh
+source "$(dirname "$0")/wine_driver.sh"
+trap 'windows_cleanup; rm -rf "$RESULTS"' EXIT
+require_wine
+wine_start_prefix
+make_windows_folder "$STAGE"
+
+start_game env SDL_RENDER_DRIVER=software
+wait_window
+geometry=$(xdotool getwindowgeometry "$WIN" | sed -n 's/^ *Geometry: //p')
+[ "$geometry" = 950x600 ] || fail "the window is $geometry, not 950x600"
+wait_for title_shown 60
+dump_window
+difference=$("$XWD_PIXEL" "$WORK/screen.xwd" diff "$RESULTS/linux-title.xwd") || fail "the title dumps cannot be compared"
+echo "title screen: pixels that differ from the Linux build's: $difference"
+
+(cd "$WORK" && SDL_AUDIODRIVER=dummy timeout 60 "$WINE" "$GAME" >/dev/null 2>&1)
+second=$?
+[ $second = 255 ] || fail "a second copy ended with status $second, not 255 (-1)"
+game_running || fail "the first copy ended when a second one started"
+echo "second copy: status 255 (-1), the first runs on"
+
+# A short run: the tutorial, the stage, three shots at the sky, then Esc.
+tries=0
+until tutorial_shown; do
+  tries=$((tries + 1))
+  [ $tries -gt 5 ] && fail "clicking スタート did not open the tutorial"
+  click 360 315
+  sleep 0.5
+  dump_window
+done
+press s
+wait_for stage_shown 30
+for _ in 1 2 3; do click 780 20; sleep 0.2; done
+press Escape
+wait_game_exit 30
+[ "$GAME_STATUS" = 0 ] || fail "Esc mid-stage ended the game with status $GAME_STATUS, not 0"
+replay=$(find "$WORK/replays" -maxdepth 1 -name '*.replay' 2>/dev/null | head -n 1)
+[ -n "$replay" ] || fail "the run left no replay in replays/"
+verdict=$("$LINUX_GAME" --verify "$replay")
+echo "Esc: status 0; the Windows run's replay on Linux: ${verdict#"$replay: "}"
+case $verdict in *", ok, "*) ;; *) fail "the Windows run's replay does not verify on Linux" ;; esac
+
+# A read-only ranking file: the save fails with status 1, the file unchanged.
+cp "$WORK/prepared-ranking.txt" "$WORK/ranking/ranking.txt"
+chmod 444 "$WORK/ranking/ranking.txt"
+start_game
+play_to_name_entry
+xdotool type --delay 100 'AB'
+press Return
+wait_game_exit 30
+[ "$GAME_STATUS" = 1 ] || fail "a read-only ranking: status $GAME_STATUS, not 1 ($(head -c 300 "$WORK/game.log"))"
+cmp -s "$WORK/prepared-ranking.txt" "$WORK/ranking/ranking.txt" || fail "the read-only ranking file changed"
+[ -e "$WORK/ranking/ranking.txt.new" ] && fail "a half-written ranking.txt.new was left behind"
+echo "read-only ranking: status 1, the file as it was"
+chmod 644 "$WORK/ranking/ranking.txt"

@@ -1,0 +1,35 @@
+#!/bin/bash
+# The rules survive another compiler and C library: varnholt.exe --verify,
+# under Wine, gives every golden replay the verdict, frames and score the
+# Linux build gives it, with the same exit status.
+#   golden_replays.sh LINUX_GAME WINDOWS_FOLDER
+set -u
+LINUX_GAME=$(realpath "$1")
+STAGE=$(realpath "$2")
+# shellcheck source=tests/quality/game_driver.sh
+source "$(dirname "$0")/../quality/game_driver.sh"
+# shellcheck source=tests/windows/wine_driver.sh
+source "$(dirname "$0")/wine_driver.sh"
+
+require_wine
+[ -f "$STAGE/varnholt.exe" ] || fail "no varnholt.exe in $STAGE"
+wine_start_prefix
+make_windows_folder "$STAGE"
+
+checked=0
+for replay in "$SOURCE_DIR"/tests/replays/*.replay "$SOURCE_DIR"/tests/replays/format-1/*.replay; do
+  linux=$("$LINUX_GAME" --verify "$replay" 2>&1)
+  linux_status=$?
+  name=$(windows_path "$replay")
+  windows=$(cd "$WORK" && "$WINE" "$GAME" --verify "$name" 2>&1 | tr -d '\r')
+  windows_status=${PIPESTATUS[0]}
+  # Each prints "FILE: verdict"; the file is named in each OS's way.
+  linux=${linux#"$replay: "}
+  windows=${windows#"$name: "}
+  echo "$(basename "$replay"): Linux $linux_status \"$linux\"; Windows $windows_status \"$windows\""
+  [ "$linux" = "$windows" ] || fail "$(basename "$replay"): the verdicts differ"
+  [ "$linux_status" = "$windows_status" ] || fail "$(basename "$replay"): the exit statuses differ"
+  checked=$((checked + 1))
+done
+[ $checked -ge 4 ] || fail "only $checked golden replays found"
+echo "golden replays: $checked verdicts alike on Linux and Windows"

@@ -1,0 +1,61 @@
+# shellcheck shell=bash
+# Runs the Windows edition under Wine (Debian wine64) for the windows tests:
+# sourced after tests/quality/game_driver.sh. Every test gets a fresh Wine
+# prefix of its own, removed at the end with its wineserver stopped.
+#   wine_start_prefix       makes the prefix (WINEPREFIX) and starts Wine in it
+#   make_windows_folder DIR the portable game from DIR (windows/package.sh's
+#                           folder) in a work folder, with the prepared ranking
+#   windows_path PATH       the Windows name (Z:\...) of a path of this machine
+# start_game, from game_driver.sh, then runs varnholt.exe in the work folder.
+
+WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)
+WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# No Mono or Gecko prompts, no menu entries made in the prefix, no debug
+# chatter on stderr.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+WINEPREFIX=""
+
+require_wine() {
+  [ -x "$WINE" ] || skip "wine64 is missing (Debian package wine64)"
+}
+
+wine_start_prefix() {
+  WINEPREFIX=$(mktemp -d /tmp/varnholt-wine-XXXXXX)
+  export WINEPREFIX
+  "$WINE" wineboot --init >/dev/null 2>&1 || fail "wineboot did not make the prefix"
+  "$WINESERVER" -w
+}
+
+wine_stop() {
+  if [ -n "$WINEPREFIX" ]; then
+    "$WINESERVER" -k 2>/dev/null
+    "$WINESERVER" -w 2>/dev/null
+    rm -rf "$WINEPREFIX"
+    WINEPREFIX=""
+  fi
+}
+
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+# The work folder: the portable game, and the prepared ranking in place of
+# the shipped one (game_driver.sh's PREPARED_ROWS).
+make_windows_folder() {
+  make_game_folder
+  cp -r "$1"/. "$WORK/"
+  printf '%s\r\n' "${PREPARED_ROWS[@]}" >"$WORK/ranking/ranking.txt"
+  GAME="$WORK/varnholt.exe"
+}
+
+# game_driver.sh's start_game, through Wine: the exe keeps its files beside
+# itself (the portable edition), so no folder needs to be set.
+start_game() {
+  (cd "$WORK" && exec env SDL_AUDIODRIVER=dummy "$@" "$WINE" "$GAME" "${GAME_ARGS[@]}") >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+}
+
+windows_cleanup() {
+  cleanup
+  wine_stop
+}
+trap windows_cleanup EXIT
