@@ -14,6 +14,12 @@ jobs=${JOBS:-2}
   nlohmann-json3-dev fonts-ipafont-gothic fonts-ipafont-mincho
 deps=$("$here/build-deps.sh")
 
+# ccache, where there is one, keeps a rebuild of the exe short.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+fi
+
 nice cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DVARNHOLT_WINDOWS_DEPS="$deps" \
   -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_TESTS=OFF -DVARNHOLT_SERVER=OFF -DVARNHOLT_QUALITY=OFF
 nice cmake --build "$build" -j"$jobs" --target varnholt
