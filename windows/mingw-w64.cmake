@@ -25,6 +25,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # pkg-config reads only those libraries' descriptions.
 if(VARNHOLT_WINDOWS_DEPS)
-  set(ENV{PKG_CONFIG_LIBDIR} ${VARNHOLT_WINDOWS_DEPS}/lib/pkgconfig)
+  set(ENV{PKG_CONFIG_LIBDIR} ${VARNHOLT_WINDOWS_DEPS}/lib/pkgconfig:/usr/${VARNHOLT_MINGW}/lib/pkgconfig)
   set(ENV{PKG_CONFIG_PATH} "")
 endif()

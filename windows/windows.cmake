@@ -3,6 +3,20 @@
 # windows/build-deps.sh. Fonts are shipped with the game (no fontconfig) and
 # there is no X server.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_image SDL2_mixer SDL2_ttf libmpg123)
+# The game has its own main(): sdl2.pc's -Dmain=SDL_main and SDL2main are
+# left out (main.cpp never includes SDL, and the game starts SDL itself).
+get_target_property(VARNHOLT_SDL_LIBRARIES PkgConfig::SDL2 INTERFACE_LINK_LIBRARIES)
+list(FILTER VARNHOLT_SDL_LIBRARIES EXCLUDE REGEX "SDL2main")
+set_target_properties(PkgConfig::SDL2 PROPERTIES INTERFACE_LINK_LIBRARIES "${VARNHOLT_SDL_LIBRARIES}")
+get_target_property(VARNHOLT_SDL_FLAGS PkgConfig::SDL2 INTERFACE_COMPILE_OPTIONS)
+list(FILTER VARNHOLT_SDL_FLAGS EXCLUDE REGEX "main=SDL_main")
+set_target_properties(PkgConfig::SDL2 PROPERTIES INTERFACE_COMPILE_OPTIONS "${VARNHOLT_SDL_FLAGS}")
+# The cross-built mpg123 has 64-bit file offsets only (mpg123_open_handle_64
+# and so on): its reader is compiled to match.
+set_source_files_properties(src/platform/sdl/mp3_decode.cpp PROPERTIES COMPILE_DEFINITIONS _FILE_OFFSET_BITS=64)
+# Windows' own libraries: the timer period (winmm), the known folders and
+# the command line (shell32, ole32).
+link_libraries(winmm shell32 ole32)
 
 # nlohmann-json is header-only; Debian's copy is taken alone, never the rest
 # of the build machine's /usr/include.
@@ -19,11 +33,11 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 # localtime_r and the other thread-safe POSIX calls of MinGW-w64's C library.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
-# libgcc, libstdc++ and winpthread go inside the exe: beside it lie only the
-# DLLs of windows/build-deps.sh and zlib.
-add_link_options(-static-libgcc -static-libstdc++)
-set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,-Bstatic -lwinpthread -Wl,-Bdynamic ${CMAKE_CXX_STANDARD_LIBRARIES}")
-set(CMAKE_C_STANDARD_LIBRARIES "-Wl,-Bstatic -lwinpthread -Wl,-Bdynamic ${CMAKE_C_STANDARD_LIBRARIES}")
+# libgcc, libstdc++ and winpthread go inside the exe (-static takes the
+# archives of what the compiler adds itself; the libraries of
+# windows/build-deps.sh and zlib are named by their import libraries, so
+# they stay DLLs beside the exe).
+add_link_options(-static)
 
 # The icon, made from the desktop icons of dist/icons.
 set(VARNHOLT_ICON ${CMAKE_BINARY_DIR}/windows/varnholt.ico)

@@ -10,8 +10,8 @@ namespace {
 // compiler turns into the instructions of the processor it compiles for:
 // SSE2 or NEON everywhere, and on x86-64 also a copy for AVX2 and one for
 // AVX-512, of which the program picks the widest this processor runs when
-// it starts.
-#if defined(__x86_64__)
+// it starts. The pick is an ELF feature (ifunc): a Windows build keeps SSE2.
+#if defined(__x86_64__) && defined(__ELF__)
 #define BLEND_LOOP_CLONES __attribute__((target_clones("default", "avx2", "arch=x86-64-v4")))
 #else
 #define BLEND_LOOP_CLONES
