@@ -21,8 +21,9 @@ for replay in "$SOURCE_DIR"/tests/replays/*.replay "$SOURCE_DIR"/tests/replays/f
   linux=$("$LINUX_GAME" --verify "$replay" 2>&1)
   linux_status=$?
   name=$(windows_path "$replay")
-  windows=$(cd "$WORK" && "$WINE" "$GAME" --verify "$name" 2>&1 | tr -d '\r')
-  windows_status=${PIPESTATUS[0]}
+  (cd "$WORK" && "$WINE" "$GAME" --verify "$name" >"$WORK/verdict.txt" 2>&1)
+  windows_status=$?
+  windows=$(tr -d '\r' <"$WORK/verdict.txt")
   # Each prints "FILE: verdict"; the file is named in each OS's way.
   linux=${linux#"$replay: "}
   windows=${windows#"$name: "}
