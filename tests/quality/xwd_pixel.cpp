@@ -4,7 +4,8 @@
 //   xwd_pixel FILE pixel X Y                     prints the colour as RRGGBB
 //   xwd_pixel FILE count X1 Y1 X2 Y2 RRGGBB      prints how many pixels of the
 //                                               rectangle (X2, Y2 exclusive) have it
-//   xwd_pixel FILE diff OTHER                    prints how many pixels differ from
+//   xwd_pixel FILE diff OTHER [X1 Y1 X2 Y2]      prints how many pixels (of the
+//                                               rectangle, else of all) differ from
 //                                               OTHER's and the box that holds them
 //                                               ("0" alone when none do)
 // Exit status 2 for a file it cannot read or a point outside the picture.
@@ -104,13 +105,21 @@ int main(int argc, char** argv) {
         std::printf("%ld\n", count);
         return 0;
     }
-    if (command == "diff" && argc == 4) {
+    if (command == "diff" && (argc == 4 || argc == 8)) {
         Dump other;
         if (!read_dump(argv[3], other) || other.width != dump.width || other.height != dump.height) return 2;
+        long from_x = 0, from_y = 0, to_x = long(dump.width), to_y = long(dump.height);
+        if (argc == 8) {
+            from_x = std::strtol(argv[4], nullptr, 10);
+            from_y = std::strtol(argv[5], nullptr, 10);
+            to_x = std::strtol(argv[6], nullptr, 10);
+            to_y = std::strtol(argv[7], nullptr, 10);
+            if (from_x < 0 || from_y < 0 || to_x > long(dump.width) || to_y > long(dump.height)) return 2;
+        }
         long count = 0;
         std::uint32_t x1 = dump.width, y1 = dump.height, x2 = 0, y2 = 0;
-        for (std::uint32_t y = 0; y < dump.height; ++y)
-            for (std::uint32_t x = 0; x < dump.width; ++x)
+        for (auto y = std::uint32_t(from_y); y < std::uint32_t(to_y); ++y)
+            for (auto x = std::uint32_t(from_x); x < std::uint32_t(to_x); ++x)
                 if (colour_at(dump, x, y) != colour_at(other, x, y)) {
                     ++count;
                     x1 = std::min(x1, x);
@@ -124,6 +133,6 @@ int main(int argc, char** argv) {
             std::printf("%ld box %u %u %u %u\n", count, x1, y1, x2, y2);
         return 0;
     }
-    std::fprintf(stderr, "usage: xwd_pixel FILE pixel X Y | count X1 Y1 X2 Y2 RRGGBB | diff OTHER\n");
+    std::fprintf(stderr, "usage: xwd_pixel FILE pixel X Y | count X1 Y1 X2 Y2 RRGGBB | diff OTHER [X1 Y1 X2 Y2]\n");
     return 2;
 }

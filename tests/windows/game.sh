@@ -47,8 +47,15 @@ geometry=$(xdotool getwindowgeometry "$WIN" | sed -n 's/^ *Geometry: //p')
 [ "$geometry" = 950x600 ] || fail "the window is $geometry, not 950x600"
 wait_for title_shown 60
 dump_window
+# The title's bubbles rise from the bottom at random from the first frames
+# on (each run draws its own chance), so the whole picture is measured and
+# printed, and the part above the bubbles' first rise (the game's name, the
+# two buttons, the cursor) must be equal, text included.
 difference=$("$XWD_PIXEL" "$WORK/screen.xwd" diff "$RESULTS/linux-title.xwd") || fail "the title dumps cannot be compared"
 echo "title screen: pixels that differ from the Linux build's: $difference"
+above=$("$XWD_PIXEL" "$WORK/screen.xwd" diff "$RESULTS/linux-title.xwd" 0 0 950 420)
+[ "$above" = 0 ] || fail "the title's name, buttons or cursor differ from the Linux build's: $above"
+echo "title screen above the bubbles (0,0)-(950,420): equal to the Linux build's"
 
 (cd "$WORK" && SDL_AUDIODRIVER=dummy timeout 60 "$WINE" "$GAME" >/dev/null 2>&1)
 second=$?
