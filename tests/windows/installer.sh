@@ -34,7 +34,10 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnholt'
 "$WINE" reg query "$key" /v UninstallString >"$WORK/reg.txt" 2>&1 || fail "no Add/Remove Programs entry"
 echo "installed: $(find "$program" -type f | wc -l) files; Start menu entry; $(tr -d '\r' <"$WORK/reg.txt" | grep -o 'UninstallString.*')"
 
-# The installed game, started as the Start menu starts it.
+# The installed game, started as the Start menu starts it, played into a
+# stage and left with Esc: it writes its ranking's copy and the run's replay.
+listing() { find "$drive" -path "$drive/windows" -prune -o -print | sort; }
+listing >"$WORK/before.txt"
 touch "$WORK/before"
 sleep 1
 GAME="$program/varnholt.exe"
@@ -42,15 +45,29 @@ GAME="$program/varnholt.exe"
 GAME_PID=$!
 wait_window
 wait_for title_shown 60
+tries=0
+until tutorial_shown; do
+  tries=$((tries + 1))
+  [ $tries -gt 5 ] && fail "clicking スタート did not open the tutorial"
+  click 360 315
+  sleep 0.5
+  dump_window
+done
+press s
+wait_for stage_shown 30
 press Escape
 wait_game_exit 30
 [ "$GAME_STATUS" = 0 ] || fail "the installed game ended with status $GAME_STATUS, not 0"
-cmp -s "$program/ranking/default-ranking.txt" "$appdata/Varnholt/ranking/ranking.txt" ||
+player=$appdata/Varnholt
+cmp -s "$program/ranking/default-ranking.txt" "$player/ranking/ranking.txt" ||
   fail "the shipped ranking was not copied to %APPDATA%\\Varnholt\\ranking"
-# Every file the game wrote, outside Wine's own Windows folder.
-written=$(find "$drive" -newer "$WORK/before" -type f ! -path "$drive/windows/*" | sed "s|^$drive/||")
-outside=$(echo "$written" | grep -v "^${appdata#"$drive/"}/Varnholt/" | grep -v '^$')
-echo "the game wrote: $(echo "$written" | tr '\n' ' ')"
+ls "$player"/replays/*.replay >/dev/null 2>&1 || fail "no replay in %APPDATA%\\Varnholt\\replays"
+# Every path the game made or changed, outside Wine's own Windows folder.
+listing >"$WORK/after.txt"
+written=$( (comm -13 "$WORK/before.txt" "$WORK/after.txt"
+  find "$drive" -path "$drive/windows" -prune -o -newer "$WORK/before" -type f -print) | sort -u)
+outside=$(echo "$written" | grep -v "^$player\(/\|$\)" | grep -v '^$')
+echo "the game wrote: $(echo "$written" | sed "s|^$drive/||" | tr '\n' ' ')"
 [ -z "$outside" ] || fail "the game wrote outside %APPDATA%\\Varnholt: $outside"
 
 "$WINE" "$program/uninstall.exe" /S >>"$WORK/setup.log" 2>&1
