@@ -131,8 +131,10 @@ case $command in
 run)
     start_db
     trap 'stop_service; stop_db; exit 0' INT TERM
-    url=$(start_service "$@") || { stop_db; exit 1; }
-    echo "The Varnholt world ranking: $url (Ctrl+C stops it)"
+    # Started by this shell itself (not in a $(...) subshell), so that the
+    # service is its child and the wait below holds until it ends.
+    start_service "$@" >/dev/null || { stop_db; exit 1; }
+    echo "The Varnholt world ranking: $(cat "$dir/url") (Ctrl+C stops it)"
     wait "$(cat "$dir/service.pid")" || true
     stop_service
     stop_db
