@@ -39,7 +39,7 @@ measure() {
   shown=$(($(now_ms) - started))
   sleep 1
   hz=$(getconf CLK_TCK)
-  server_pid=$(pgrep -n -x wineserver 2>/dev/null || true)
+  server_pid=$(pgrep -n "^wineserver" 2>/dev/null || true)
   game0=$(cpu_ticks "$GAME_PID")
   server0=$([ -n "$server_pid" ] && cpu_ticks "$server_pid" || echo 0)
   sleep "$measured"

@@ -45,8 +45,9 @@ x86_64-w64-mingw32-strip --strip-unneeded "$stage/varnholt.exe"
 
 cp -r "$root/img" "$root/sound" "$stage/"
 cp "$root/ranking/default-ranking.txt" "$stage/ranking/"
-cp /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf \
-  /usr/share/fonts/opentype/ipafont-mincho/ipam.ttf /usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf "$stage/fonts/"
+# The two faces the game asks for (IPAGothic, IPAMincho); the proportional
+# ones it never names stay out (14 MB).
+cp /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-mincho/ipam.ttf "$stage/fonts/"
 # Licences: the IPA fonts', every library's (Debian's copyright files), and
 # the MinGW-w64 runtime's (libgcc, libstdc++ and winpthread are inside the
 # exe).

@@ -19,11 +19,11 @@ struct ShippedFace {
     const char* file;  // in the game's folder
 };
 
+// The two faces the game names; every other name stands in for one of them
+// (sdl_fonts.cpp).
 constexpr ShippedFace SHIPPED_FACES[] = {
     {"IPAGothic", "fonts/ipag.ttf"},
-    {"IPAPGothic", "fonts/ipagp.ttf"},
     {"IPAMincho", "fonts/ipam.ttf"},
-    {"IPAPMincho", "fonts/ipamp.ttf"},
 };
 
 bool present(const std::string& path) {
