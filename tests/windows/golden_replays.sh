@@ -34,3 +34,16 @@ for replay in "$SOURCE_DIR"/tests/replays/*.replay "$SOURCE_DIR"/tests/replays/f
 done
 [ $checked -ge 4 ] || fail "only $checked golden replays found"
 echo "golden replays: $checked verdicts alike on Linux and Windows"
+
+# A replay in a folder with Japanese characters: the path travels as UTF-16
+# from the command line to the file and back to the line printed.
+folder="$WORK/リプレイ置き場"
+mkdir -p "$folder"
+cp "$SOURCE_DIR/tests/replays/three-stages.replay" "$folder/三面.replay"
+name=$(windows_path "$folder/三面.replay")
+(cd "$WORK" && LC_ALL=C.UTF-8 "$WINE" "$GAME" --verify "$name" >"$WORK/verdict.txt" 2>&1)
+windows_status=$?
+windows=$(tr -d '\r' <"$WORK/verdict.txt")
+linux=$("$LINUX_GAME" --verify "$SOURCE_DIR/tests/replays/three-stages.replay")
+echo "Japanese path: Windows $windows_status \"$windows\""
+[ "$windows" = "$name: ${linux#*: }" ] && [ $windows_status = 0 ] || fail "the replay in $name does not verify as on Linux"
