@@ -115,8 +115,9 @@ TEST_F(SoundControls, SAAndEscReachTheGameWhileMMinusAndPlusAreTaken) {
     for (const Case& c : cases) {
         press(c.key);
         ASSERT_EQ(pump_keys(), 0);
-        if (c.game_code != NONE)
+        if (c.game_code != NONE) {
             EXPECT_EQ(platform::key_state(c.game_code), c.held_in_the_game) << SDL_GetKeyName(c.key);
+        }
         EXPECT_EQ(master_volume(), c.volume_after) << SDL_GetKeyName(c.key);
         press(c.key, KMOD_NONE, false);
         ASSERT_EQ(pump_keys(), 0);
