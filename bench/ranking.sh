@@ -143,6 +143,12 @@ INSERT INTO board (player, run, score, accepted_order)
 VACUUM ANALYZE;
 SQL
 echo "   made in $(( $(date +%s) - start )) s: $(psql_as -t -A -c "SELECT count(*) FROM runs") runs, $(psql_as -t -A -c "SELECT count(*) FROM board") on the board"
+# Two seconds of board reads first, not counted: the first seconds after the
+# million rows were made read the tables into PostgreSQL's memory and open
+# the service's connections, a start that a running service has behind it
+# (without this the first figure's p99 was 42 to 55 ms, the same read 2 ms
+# when measured again right after).
+wrk -t2 -c8 -d2s "${url}api/v1/board" >/dev/null 2>&1 || true
 for path in "api/v1/board" "api/v1/board?limit=100&offset=50000" "" "players/$(psql_as -t -A -c "SELECT tag FROM players LIMIT 1")"; do
     out=$(wrk -t2 -c8 -d${seconds}s --timeout 10s --latency "${url}${path}" 2>&1) || true
     rate=$(echo "$out" | sed -n 's/^Requests\/sec: *//p')
