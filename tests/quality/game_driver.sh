@@ -160,10 +160,12 @@ click() {
 press() { xdotool key "$1"; }
 
 # From the title into a stage, where a run is being taped: "スタート", S and
-# the banner.
+# the banner. The waits for the title and the stage (seconds, default 20
+# each) are longer under Wine, whose first start in a prefix is slow.
 play_into_a_stage() {
+  local title_seconds=${1:-20} stage_seconds=${2:-20}
   wait_window
-  wait_for title_shown 20
+  wait_for title_shown "$title_seconds"
   local tries=0
   until tutorial_shown; do
     tries=$((tries + 1))
@@ -173,7 +175,7 @@ play_into_a_stage() {
     dump_window
   done
   press s
-  wait_for stage_shown 20
+  wait_for stage_shown "$stage_seconds"
 }
 
 # From the title to the name entry: into a stage, a few shots at the sky,

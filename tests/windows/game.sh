@@ -64,16 +64,7 @@ game_running || fail "the first copy ended when a second one started"
 echo "second copy: status 255 (-1), the first runs on"
 
 # A short run: the tutorial, the stage, three shots at the sky, then Esc.
-tries=0
-until tutorial_shown; do
-  tries=$((tries + 1))
-  [ $tries -gt 5 ] && fail "clicking スタート did not open the tutorial"
-  click 360 315
-  sleep 0.5
-  dump_window
-done
-press s
-wait_for stage_shown 30
+play_into_a_stage 60 30
 for _ in 1 2 3; do click 780 20; sleep 0.2; done
 press Escape
 wait_game_exit 30

@@ -43,18 +43,7 @@ sleep 1
 GAME="$program/varnholt.exe"
 (cd "$drive" && exec env SDL_AUDIODRIVER=dummy "$WINE" "$GAME") >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
-wait_window
-wait_for title_shown 60
-tries=0
-until tutorial_shown; do
-  tries=$((tries + 1))
-  [ $tries -gt 5 ] && fail "clicking スタート did not open the tutorial"
-  click 360 315
-  sleep 0.5
-  dump_window
-done
-press s
-wait_for stage_shown 30
+play_into_a_stage 60 30
 press Escape
 wait_game_exit 30
 [ "$GAME_STATUS" = 0 ] || fail "the installed game ended with status $GAME_STATUS, not 0"
