@@ -8,7 +8,10 @@
 #   - a short run left with Esc ends with status 0, and the replay it wrote
 #     verifies on the Linux build;
 #   - with a read-only ranking file, saving a name ends the game with status
-#     1 and leaves the file as it was.
+#     1 and leaves the file as it was;
+#   - the Windows session ending mid-stage (wineboot --end-session, as a log
+#     off does) ends the game with status 3 and one line, and the run's
+#     replay and a setting changed a moment before are still written.
 #   game.sh LINUX_GAME XWD_PIXEL WINDOWS_FOLDER
 set -u
 LINUX_GAME=$(realpath "$1")
@@ -88,3 +91,21 @@ cmp -s "$WORK/prepared-ranking.txt" "$WORK/ranking/ranking.txt" || fail "the rea
 [ -e "$WORK/ranking/ranking.txt.new" ] && fail "a half-written ranking.txt.new was left behind"
 echo "read-only ranking: status 1, the file as it was"
 chmod 644 "$WORK/ranking/ranking.txt"
+
+# The session ends mid-stage, half a second after M: the game says so in
+# one line, keeps the run's replay and the new setting, and ends with 3.
+rm -f "$WORK"/replays/*.replay
+start_game
+play_into_a_stage 60 30
+click 780 20
+press m
+"$WINE" wineboot --end-session >/dev/null 2>&1
+wait_game_exit 30
+case_name="the session ends" expect_status 3
+case_name="the session ends" expect_one_line
+replay=$(find "$WORK/replays" -maxdepth 1 -name '*.replay' 2>/dev/null | head -n 1)
+[ -n "$replay" ] || fail "the session's end lost the run's replay"
+verdict=$("$LINUX_GAME" --verify "$replay")
+case $verdict in *", ok, "*) ;; *) fail "the replay kept at the session's end does not verify on Linux: $verdict" ;; esac
+tr -d '\r' <"$WORK/settings.ini" | grep -qx 'mute = 1' || fail "the session's end lost the sound setting: $(cat "$WORK/settings.ini")"
+echo "the session ends: status 3, \"$(cat "$WORK/game.log")\"; the replay (${verdict#"$replay: "}) and the setting kept"
