@@ -180,8 +180,9 @@ play_into_a_stage() {
 
 # From the title to the name entry: into a stage, a few shots at the sky,
 # then the enemies are left to grow and hit until the game is over; A.
+# The waits for the title and the stage as for play_into_a_stage.
 play_to_name_entry() {
-  play_into_a_stage
+  play_into_a_stage "$@"
   for _ in 1 2 3; do click 780 20; sleep 0.2; done
   wait_for game_over_shown 240
   press a
