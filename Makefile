@@ -24,14 +24,22 @@ ranking-server: build
 TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base \
   shared-mime-info libglib2.0-bin postgresql chromium curl
 
+# The Windows edition's tests (label windows) run it under Wine; before
+# them, what needs root for its cross-build (its packages, the deb-src entry
+# its libraries come through). WINDOWS_TESTS=OFF leaves them out, AUTO keeps
+# them only where its libraries are already built.
+WINDOWS_TESTS ?= ON
+WINDOWS_TEST_PACKAGES = wine wine64 unzip
 test: build
-	tools/install-deps.sh $(TEST_PACKAGES)
+	tools/install-deps.sh $(TEST_PACKAGES) $(if $(filter OFF,$(WINDOWS_TESTS)),,$(WINDOWS_TEST_PACKAGES))
+	$(if $(filter OFF,$(WINDOWS_TESTS)),,windows/build.sh --prepare)
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer; the
+# Windows edition is not built with them, and its tests are left out.
 test-sanitize: deps
 	tools/install-deps.sh $(TEST_PACKAGES)
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNHOLT_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNHOLT_SANITIZE=ON -DVARNHOLT_WINDOWS_TESTS=OFF
 	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS)
 
@@ -39,7 +47,7 @@ deps:
 	tools/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_WINDOWS_TESTS=$(WINDOWS_TESTS)
 	cmake --build $(BUILD) -j$(JOBS)
 
 clean:

@@ -8,6 +8,8 @@
 #   windows/build-deps.sh            builds when the cache is missing, then
 #                                    prints the cache folder
 #   windows/build-deps.sh --path     prints the cache folder only (no build)
+#   windows/build-deps.sh --prepare  only what needs root: the Debian packages
+#                                    and the deb-src entry; nothing is built
 # Each library is cut down to what the game calls: SDL2 keeps video, events,
 # audio, timer, threads and loadso; SDL2_image reads PNG only; SDL2_mixer
 # plays the raw sound the game decodes itself (its own MP3 decoder, mpg123)
@@ -24,6 +26,11 @@ dev_packages="libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
 
 "$here/../tools/install-deps.sh" g++-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev dpkg-dev $dev_packages
 
+# Root's part of the work, run through sudo by a developer who is not root.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 # A deb-src entry made from the machine's own apt sources: the same
 # archives, suites and keys, for source packages.
 ensure_deb_src() {
@@ -36,15 +43,18 @@ ensure_deb_src() {
     [ -f "$file" ] || continue
     sed -n '/^Types:/s/\bdeb\b/deb-src/;p' "$file" | grep -v '^#'
     echo
-  done > "$entry.new"
+  done | made_entry "$entry"
   for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$file" ] || continue
     sed -n 's/^deb \(.*\)/deb-src \1/p' "$file"
-  done > "$list.new"
-  for made in "$entry" "$list"; do
-    if [ -s "$made.new" ]; then mv "$made.new" "$made"; else rm -f "$made.new"; fi
-  done
-  apt-get update -qq
+  done | made_entry "$list"
+  as_root apt-get update -qq
+}
+
+# made_entry FILE: standard input becomes FILE, unless it is empty.
+made_entry() {
+  text=$(cat)
+  if [ -n "$text" ]; then printf '%s\n' "$text" | as_root tee "$1" >/dev/null; fi
 }
 
 # Which versions of one development package's source to try, best first:
@@ -82,6 +92,9 @@ fetch_source() {
 
 # The cache is keyed by the source versions, this script and the compiler.
 ensure_deb_src
+if [ "${1:-}" = "--prepare" ]; then
+  exit 0
+fi
 versions=""
 for package in $dev_packages; do
   candidates=$(source_candidates "$package")

@@ -4,6 +4,9 @@
 # Debian's MinGW-w64, then the portable zip and the installer
 # (windows/package.sh), all in the build folder.
 #   windows/build.sh [build folder, default build-windows]
+#   windows/build.sh --prepare   only what needs root: the Debian packages
+#                                and the deb-src entry (make test runs this
+#                                before the tests, which then build)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -12,6 +15,9 @@ jobs=${JOBS:-2}
 
 "$root/tools/install-deps.sh" g++-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev nsis zip python3 \
   nlohmann-json3-dev fonts-ipafont-gothic fonts-ipafont-mincho
+if [ "$build" = --prepare ]; then
+  exec "$here/build-deps.sh" --prepare
+fi
 deps=$("$here/build-deps.sh")
 
 # ccache, where there is one, keeps a rebuild of the exe short.

@@ -13,7 +13,7 @@ namespace platform {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_RANKING_FILE = 1;   // the ranking file cannot be read or written
 constexpr int EXIT_COMMAND_LINE = 2;   // a mistake on the command line
-constexpr int EXIT_DISPLAY_LOST = 3;   // the X display broke under the game
+constexpr int EXIT_DISPLAY_LOST = 3;   // the X display broke under the game (Windows: the window or the session)
 constexpr int EXIT_START_FAILED = -1;  // no display, or another copy running: 255 to the shell
 // A replay watched (--replay) or verified (--verify).
 constexpr int EXIT_DEPARTED = 1;           // the replay departed from the game
@@ -34,8 +34,9 @@ constexpr ExitStatusRow EXIT_STATUSES[] = {
     {EXIT_RANKING_FILE, "", "the ranking file could not be read or written"},
     {EXIT_COMMAND_LINE, "", "a mistake on the command line (an unknown option, a missing argument)"},
     {EXIT_DISPLAY_LOST, "",
-     "the X display broke under the game: another program destroyed its window, or the X server went away; the "
-     "run's replay and the settings are still written"},
+     "the X display broke under the game: another program destroyed its window, or the X server went away; on "
+     "Windows, the window was lost or the Windows session ended under the game; the run's replay and the settings "
+     "are still written"},
     {EXIT_START_FAILED, "",
      "the game could not start (nor a replay be watched): no display, a display that does not answer, or "
      "another copy running (also one that shares the ranking folder)"},
