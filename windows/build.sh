@@ -20,6 +20,14 @@ if [ "$build" = --prepare ]; then
 fi
 deps=$("$here/build-deps.sh")
 
+# The build's date, for the exe's and DLLs' headers (binutils) and the zip's
+# and installer's file times: the last commit's, so that one commit builds
+# to the same bytes.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)
+fi
+export SOURCE_DATE_EPOCH
+
 # ccache, where there is one, keeps a rebuild of the exe short.
 if command -v ccache >/dev/null; then
   export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}

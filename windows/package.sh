@@ -72,10 +72,13 @@ TEXT
 # Windows' own line ends for the texts a player opens in Notepad.
 sed -i 's/$/\r/' "$stage/README.txt"
 
-# The portable zip, with the files in a fixed order and no extra fields.
+# The portable zip, with the files in a fixed order, no extra fields, and
+# every file dated as the build (SOURCE_DATE_EPOCH, from windows/build.sh):
+# one commit packs to the same bytes.
 zip_file=$build/$name.zip
 rm -f "$zip_file"
-(cd "$build" && find "$name" -print | LC_ALL=C sort | zip -q -X -D "$zip_file" -@)
+find "$stage" -exec touch -h -d "@${SOURCE_DATE_EPOCH:-0}" {} +
+(cd "$build" && find "$name" -print | LC_ALL=C sort | TZ=UTC zip -q -X -D "$zip_file" -@)
 
 # The installer: everything in the folder, plus the mark that tells the game
 # it was installed (see src/platform/places_windows.cpp). The uninstaller
