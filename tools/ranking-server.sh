@@ -97,6 +97,9 @@ start_service() {
     fi
     (exec_as_service "$program" migrate --database "$database" >/dev/null)
     rm -f "$dir/url"
+    # Made here, before the service's own shell opens it: the wait below reads
+    # it at once, and on a busy machine the service may not have run yet.
+    : >"$dir/service.out"
     (exec_as_service "$program" serve --database "$database" "$@") >"$dir/service.out" 2>"$dir/service.log" &
     echo $! >"$dir/service.pid"
     # The service prints its address once it listens.
