@@ -79,9 +79,15 @@ void handle_display_errors();
 void go_on_after_display_loss(SDL_Window* window);
 // True from the moment the display broke under the game.
 bool display_lost();
+// True where the window and the devices may still be released after the
+// display was lost: Windows, whose window server outlives the game's window
+// and where the process should end with no thread of SDL's still running;
+// false on X11, where the connection is dead.
+bool release_after_display_loss();
 // Ends the program with platform::EXIT_DISPLAY_LOST and no further X call
 // (the connection is dead, or the window gone): end() does this once the
-// session's files are written.
+// session's files are written, and where release_after_display_loss() holds,
+// once the window and the devices are released.
 [[noreturn]] void end_after_display_lost();
 // The size the window server really gave the game's window, in its pixels;
 // false where it cannot be asked (no X11). Without a window manager a full

@@ -158,6 +158,8 @@ void go_on_after_display_loss(SDL_Window* window) {
 
 bool display_lost() { return lost; }
 
+bool release_after_display_loss() { return false; }
+
 void end_after_display_lost() { ::_exit(platform::EXIT_DISPLAY_LOST); }
 
 }  // namespace sdl_backend

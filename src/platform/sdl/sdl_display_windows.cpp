@@ -6,17 +6,20 @@
 // window is looked at in the frame (the event pump and the size asked every
 // few frames), never inside the ranking save.
 //
-// The Windows session ending under the game (the player logs off or shuts
-// down, or an installer's restart manager asks the game to close) takes the
-// desktop away the same way. Windows ends the process soon after it has
-// answered WM_ENDSESSION, so the game acts on the question that comes
-// first, WM_QUERYENDSESSION: it lets the session end and ends as a lost
-// window does, writing the run's replay and the settings before its thread
-// pumps messages again.
+// The Windows session ending under the game (the player signs out or shuts
+// down, or an installer's restart manager closes the game) takes the desktop
+// away the same way. Windows asks every top-level window (WM_QUERYENDSESSION;
+// the game lets it end), then tells it (WM_ENDSESSION), and may end the
+// process as soon as all of its windows have answered that. So a hidden
+// window on a thread of its own, the session watcher, keeps its answer until
+// the game has kept its run and ended: the frame sees session_ending, the
+// game ends as after a lost window, and the process is gone before the
+// watcher answers. A session's end that is called off changes nothing.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,17 +32,35 @@ namespace {
 
 HWND game_window = nullptr;  // once the window is open
 bool lost = false;
-bool session_ending = false;        // Windows asked whether the session may end
-WNDPROC sdl_window_proc = nullptr;  // SDL's own procedure for the game's window
+std::atomic<bool> session_ending{false};  // set by the session watcher's thread
+// How long the watcher holds its answer for a game that does not end: then
+// Windows may end the process itself.
+constexpr DWORD SESSION_END_WAIT_MS = 10000;
 
-// Sees the game's window messages before SDL does; only the end of the
-// session is ours, every message goes on to SDL.
-LRESULT CALLBACK watch_session_end(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_QUERYENDSESSION) {
+LRESULT CALLBACK watch_session(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_QUERYENDSESSION) return TRUE;
+    if (message == WM_ENDSESSION) {
+        if (wparam == FALSE) return 0;  // called off
         session_ending = true;
-        return TRUE;
+        Sleep(SESSION_END_WAIT_MS);
+        return 0;
     }
-    return CallWindowProcW(sdl_window_proc, window, message, wparam, lparam);
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+DWORD WINAPI run_session_watcher(void*) {
+    WNDCLASSW kind{};
+    kind.lpfnWndProc = watch_session;
+    kind.hInstance = GetModuleHandleW(nullptr);
+    kind.lpszClassName = L"VarnholtSessionWatcher";
+    if (RegisterClassW(&kind) == 0) return 1;
+    // Top-level, so that Windows asks it, and never shown.
+    if (CreateWindowExW(WS_EX_TOOLWINDOW, kind.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                        kind.hInstance, nullptr) == nullptr)
+        return 1;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    return 0;
 }
 
 }  // namespace
@@ -59,8 +80,9 @@ void go_on_after_display_loss(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return;
     game_window = info.info.win.window;
-    sdl_window_proc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(game_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watch_session_end)));
+    // The watcher lives until the process ends.
+    const HANDLE watcher = CreateThread(nullptr, 0, run_session_watcher, nullptr, 0, nullptr);
+    if (watcher != nullptr) CloseHandle(watcher);
 }
 
 bool display_lost() {
@@ -78,6 +100,11 @@ bool display_lost() {
     }
     return lost;
 }
+
+// The window and the devices are released first (end() does it): ending the
+// process while SDL's sound thread still ran was seen under Wine, at the
+// session's end, to crash in the process's teardown.
+bool release_after_display_loss() { return true; }
 
 void end_after_display_lost() { std::_Exit(platform::EXIT_DISPLAY_LOST); }
 

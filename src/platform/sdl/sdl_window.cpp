@@ -232,9 +232,10 @@ void end() {
     wait_for_replay_writes();
     save_player_settings(true);
     stop_world_sending();
-    // With the display gone the window and the devices are left to the OS:
-    // releasing them would speak to a dead X connection.
-    if (display_lost()) {
+    // With the X display gone the window and the devices are left to the OS:
+    // releasing them would speak to a dead connection.
+    const bool lost = display_lost();
+    if (lost && !release_after_display_loss()) {
         release_instance_lock();
         end_after_display_lost();
     }
@@ -247,6 +248,7 @@ void end() {
     restore_quit_signals();
     release_instance_lock();
     reset_input();
+    if (lost) end_after_display_lost();
 }
 
 int clear_screen() {
