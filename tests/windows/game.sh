@@ -99,7 +99,7 @@ start_game
 play_into_a_stage 60 30
 click 780 20
 press m
-"$WINE" wineboot --end-session >/dev/null 2>&1
+end_wine_session
 wait_game_exit 30
 case_name="the session ends" expect_status 3
 case_name="the session ends" expect_one_line
@@ -108,4 +108,4 @@ replay=$(find "$WORK/replays" -maxdepth 1 -name '*.replay' 2>/dev/null | head -n
 verdict=$("$LINUX_GAME" --verify "$replay")
 case $verdict in *", ok, "*) ;; *) fail "the replay kept at the session's end does not verify on Linux: $verdict" ;; esac
 tr -d '\r' <"$WORK/settings.ini" | grep -qx 'mute = 1' || fail "the session's end lost the sound setting: $(cat "$WORK/settings.ini")"
-echo "the session ends: status 3, \"$(cat "$WORK/game.log")\"; the replay (${verdict#"$replay: "}) and the setting kept"
+echo "the session ends: status 3, \"$(cat "$WORK/game.log")\"; the replay (${verdict#"$replay: "}) and the setting kept (ends of session sent: $SESSION_SENDS)"

@@ -54,6 +54,24 @@ start_game() {
   GAME_PID=$!
 }
 
+# Ends the Windows session under the running game, as a sign-out does
+# (wineboot --end-session). Under load, wineboot now and then ends without
+# having asked the game's windows at all (the game hears nothing and plays
+# on); then, once the game has said nothing for 10 s, it is sent once more.
+# SESSION_SENDS tells how many it took.
+end_wine_session() {
+  SESSION_SENDS=0
+  while [ "$SESSION_SENDS" -lt 2 ]; do
+    SESSION_SENDS=$((SESSION_SENDS + 1))
+    "$WINE" wineboot --end-session >/dev/null 2>&1
+    for _ in $(seq 1 100); do
+      game_running || return 0
+      [ -s "$WORK/game.log" ] && grep -q '^Varnholt: ' "$WORK/game.log" && return 0
+      sleep 0.1
+    done
+  done
+}
+
 windows_cleanup() {
   cleanup
   wine_stop
