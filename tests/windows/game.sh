@@ -94,13 +94,7 @@ chmod 644 "$WORK/ranking/ranking.txt"
 
 # The session ends mid-stage, half a second after M: the game says so in
 # one line, keeps the run's replay and the new setting, and ends with 3.
-rm -f "$WORK"/replays/*.replay
-start_game
-play_into_a_stage 60 30
-click 780 20
-press m
-end_wine_session
-wait_game_exit 30
+end_session_mid_stage
 case_name="the session ends" expect_status 3
 case_name="the session ends" expect_one_line
 replay=$(find "$WORK/replays" -maxdepth 1 -name '*.replay' 2>/dev/null | head -n 1)

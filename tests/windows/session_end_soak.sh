@@ -30,14 +30,8 @@ good=0
 resent=0
 declare -A statuses=()
 for run in $(seq 1 "$runs"); do
-  rm -f "$WORK"/replays/*.replay
-  start_game
-  play_into_a_stage 60 30
-  click 780 20
-  press m
-  end_wine_session
+  end_session_mid_stage
   [ "$SESSION_SENDS" -gt 1 ] && resent=$((resent + 1))
-  wait_game_exit 30
   # The next run starts as after a new sign-in: with Wine's own processes
   # ended (a start while they still end can fail to open its window).
   "$WINESERVER" -w

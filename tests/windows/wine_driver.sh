@@ -72,6 +72,19 @@ end_wine_session() {
   done
 }
 
+# The session's end mid-stage, as windows_game tests it and the soak repeats
+# it: into a stage, a shot, M (a setting changed a moment before the end),
+# then the end of the session; waits for the game to end (GAME_STATUS).
+end_session_mid_stage() {
+  rm -f "$WORK"/replays/*.replay
+  start_game
+  play_into_a_stage 60 30
+  click 780 20
+  press m
+  end_wine_session
+  wait_game_exit 30
+}
+
 windows_cleanup() {
   cleanup
   wine_stop
