@@ -29,10 +29,11 @@ TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-u
 # its libraries come through). WINDOWS_TESTS=OFF leaves them out, AUTO keeps
 # them only where its libraries are already built.
 WINDOWS_TESTS ?= ON
+WINDOWS_TESTED = $(filter-out OFF,$(WINDOWS_TESTS))
 WINDOWS_TEST_PACKAGES = wine wine64 unzip
 test: build
-	tools/install-deps.sh $(TEST_PACKAGES) $(if $(filter OFF,$(WINDOWS_TESTS)),,$(WINDOWS_TEST_PACKAGES))
-	$(if $(filter OFF,$(WINDOWS_TESTS)),,windows/build.sh --prepare)
+	tools/install-deps.sh $(TEST_PACKAGES) $(if $(WINDOWS_TESTED),$(WINDOWS_TEST_PACKAGES))
+	$(if $(WINDOWS_TESTED),windows/build.sh --prepare)
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer; the

@@ -66,7 +66,7 @@ end_wine_session() {
     "$WINE" wineboot --end-session >/dev/null 2>&1
     for _ in $(seq 1 100); do
       game_running || return 0
-      [ -s "$WORK/game.log" ] && grep -q '^Varnholt: ' "$WORK/game.log" && return 0
+      grep -q '^Varnholt: ' "$WORK/game.log" && return 0
       sleep 0.1
     done
   done
