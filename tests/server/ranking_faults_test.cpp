@@ -27,8 +27,7 @@ using json = nlohmann::json;
 std::string three_stages() { return source_file("tests/replays/three-stages.replay"); }
 
 // Other bytes of the same run: only the header's date differs.
-std::vector<std::string> variants(int count) {
-    const std::string bytes = three_stages();
+std::vector<std::string> variants(int count, const std::string& bytes = three_stages()) {
     Replay replay;
     EXPECT_EQ(decode_replay(bytes.data(), bytes.size(), &replay), ReplayRead::OK);
     std::vector<std::string> out;
@@ -50,7 +49,9 @@ pid_t verifying_process(pid_t supervisor) {
 TEST(RankingFaults, ARunWhoseWorkerIsKilledMidVerificationIsVerifiedByAnother) {
     RankingServer server;
     server.start({"--workers", "0"});
-    const std::vector<std::string> replays = variants(12);
+    // Runs that stand idle for 20,000 frames: each verification lasts long
+    // enough (milliseconds on any machine) to be caught under way.
+    const std::vector<std::string> replays = variants(12, idle_replay(20000));
     for (const std::string& bytes : replays) ASSERT_EQ(server.post_run(bytes, player_key(1)).status, 202);
 
     const pid_t first = server.start_worker({"--lease-seconds", "600"});
@@ -93,15 +94,20 @@ TEST(RankingFaults, ARunWhoseWorkerIsKilledMidVerificationIsVerifiedByAnother) {
     EXPECT_EQ(server.count("SELECT count(*) FROM runs WHERE status = 'pending' OR verified_at IS NULL"), 0);
 }
 
-// A replay that takes more CPU time than a verification may (here every one
-// does: the limit is 1 ms) ends its worker, which starts again; after three
-// tries the run is refused, and the service answered throughout.
+// A replay that takes more CPU time than a verification may ends its
+// worker, which starts again; after three tries the run is refused, and the
+// service answered throughout. The replay stands idle for 60,000 frames
+// (about 0.1 s of CPU on a machine of today): no machine verifies it within
+// the 1 ms limit, however fast.
 TEST(RankingFaults, AReplayThatEndsItsWorkerThreeTimesIsRefused) {
+    const std::string idle = idle_replay(60000);
+    ASSERT_FALSE(idle.empty());
+    ASSERT_TRUE(verify_run(idle).accepted) << "the run itself is honest: only its cost ends the worker";
     RankingServer server;
     server.start({"--workers", "1", "--verify-cpu-ms", "1"});
-    const Answer answer = server.post_run(three_stages(), player_key(1));
-    ASSERT_EQ(answer.status, 202);
-    ASSERT_TRUE(server.wait_until_verified(60));
+    const Answer answer = server.post_run(idle, player_key(1));
+    ASSERT_EQ(answer.status, 202) << answer.body;
+    ASSERT_TRUE(server.wait_until_verified(120));
     const json status = json::parse(server.get(json::parse(answer.body)["status_url"]).body);
     EXPECT_EQ(status["status"], "refused");
     EXPECT_NE(status["reason"].get<std::string>().find("3 times"), std::string::npos) << status.dump();

@@ -158,3 +158,18 @@ std::vector<std::string> golden_replays() {
     std::sort(paths.begin(), paths.end());
     return paths;
 }
+
+std::string idle_replay(long long idle_frames) {
+    std::string folder = std::string(VARNHOLT_RANKING_TEST_ROOT) + "/varnholt-idle-XXXXXX";
+    if (mkdtemp(&folder[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
+    std::filesystem::create_directories(folder + "/ranking");
+    std::filesystem::copy_file(std::string(VARNHOLT_SOURCE_DIR) + "/ranking/default-ranking.txt",
+                               folder + "/ranking/ranking.txt");
+    const std::string path = run_command(shell_quoted(VARNHOLT_REPLAY_MAKER) + " " + shell_quoted(folder) + " " +
+                                         std::to_string(idle_frames));
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::filesystem::remove_all(folder);
+    return bytes.str();
+}

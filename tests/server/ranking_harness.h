@@ -66,3 +66,9 @@ std::string source_file(const std::string& path);
 
 // The golden replays' paths, tests/replays/*.replay.
 std::vector<std::string> golden_replays();
+
+// The bytes of a replay no person would play: stage 1 lost without a shot,
+// then `idle_frames` frames standing on the game over screen. Recorded by the
+// real game (tests/replays/maker.cpp), so it verifies as the run it is; its
+// verification costs about as much more CPU time as it has more frames.
+std::string idle_replay(long long idle_frames);
