@@ -234,6 +234,7 @@ TEST_F(RankingFileTest, InsertionPlacesTheNewRowAboveEqualScoresAndDropsTheTenth
          "100 10 20 30 40 50 60 70 80 75 ",
          9},
     };
+    write_bytes(file_, ten_rows_file());  // the game saves only over a file it read
     for (const Case& c : cases) {
         set_scores(c.before);
         std::strcpy(game.name_buffer, "ＮＥＷ");
@@ -357,6 +358,7 @@ TEST_F(RankingFileTest, AReadOnlyFolderWithAWritableFileStillSavesTheRow) {
 }
 
 TEST_F(RankingFileTest, ATypedNameThatWouldOverrunTheRowIsCut) {
+    write_bytes(file_, ten_rows_file());
     set_scores({500, 400, 300, 200, 100, 90, 80, 70, 60, 50});
     std::strcpy(game.name_buffer, "ABCDEFGHIJKLMNあいうえお");  // far past 15 bytes
     game.score = 1000;
@@ -389,4 +391,17 @@ TEST_F(RankingFileTest, AFailedSaveEndsWithStatusOneAndLeavesTableAndFileAsTheyW
         },
         ::testing::ExitedWithCode(1), "table kept");
     EXPECT_EQ(read_bytes(file_), ten_rows_file());
+}
+
+// The game never makes the ranking file: one removed while the name entry
+// showed is not written again, and the save ends as a missing file does.
+TEST_F(RankingFileTest, AFileRemovedBeforeTheSaveIsNotMadeAgain) {
+    write_bytes(file_, ten_rows_file());
+    load_ranking();
+    std::filesystem::remove(file_);
+    std::strcpy(game.name_buffer, "LATE");
+    game.score = 100000;
+    EXPECT_EXIT(insert_and_save_ranking(), ::testing::ExitedWithCode(1),
+                "ranking.txt cannot be written: No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(file_));
 }

@@ -23,5 +23,5 @@ void end_run_tape() {
 
 void end_session_early() {
     end_run_tape();
-    platform::end();
+    if (platform::replay_playing() == 0) platform::end();
 }

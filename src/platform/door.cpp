@@ -170,8 +170,8 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
 }
 
 // A replay played back neither reads nor writes: it gets the recorded
-// results. A recorded failure ends the game (status 1) where no replay is
-// saved, so a replay that holds one was not made by the game: it departs.
+// results, a failure too. A failure ends the run there (status 1, the replay
+// saved), and its replay ends at the same place.
 bool read_file(const char* path, std::vector<char>& contents, std::size_t limit) {
     std::string read;
     if (!tape::playing()) {
@@ -180,16 +180,18 @@ bool read_file(const char* path, std::vector<char>& contents, std::size_t limit)
         read.assign(bytes.begin(), bytes.end());
         if (tape::file_read(ok ? 0 : -1, &read) != 0) return false;
     } else if (tape::file_read(0, &read) != 0) {
-        tape::depart();
+        return false;
     }
     contents.insert(contents.end(), read.begin(), read.end());
     return true;
 }
 
+// The ranking file is never made by the game: one that vanished since it was
+// read is not written again, and the save fails as a missing file does.
 int replace_file(const char* path, const char* bytes, std::size_t length) {
-    if (!tape::playing()) return tape::number(tape::FILE_WRITE, files::replace_whole(path, bytes, length));
-    if (tape::number(tape::FILE_WRITE, 0) != 0) tape::depart();
-    return 0;
+    if (!tape::playing())
+        return tape::number(tape::FILE_WRITE, files::replace_whole(path, bytes, length, files::EXISTING_ONLY));
+    return tape::number(tape::FILE_WRITE, 0) != 0 ? -1 : 0;
 }
 
 int text_width(const char* text, int bytes, int vertical) {

@@ -30,8 +30,10 @@ std::FILE* open_file(const char* path, const char* mode);
 
 // The safe replace of platform::replace_file. 0, or -1 with the reason noted.
 // Only a regular file is replaced, and never one whose mode has no write bit
-// (whoever runs the game: root too).
-int replace_whole(const char* path, const char* bytes, std::size_t length);
+// (whoever runs the game: root too). EXISTING_ONLY: a missing file is not
+// made (ENOENT); the replays, the settings and the outbox make theirs.
+enum Making { MAY_MAKE, EXISTING_ONLY };
+int replace_whole(const char* path, const char* bytes, std::size_t length, Making making = MAY_MAKE);
 // The read of platform::read_file: appends the file, or its first `limit`
 // bytes. false, with the reason noted, when it cannot be opened or read.
 bool read_into(const char* path, std::vector<char>& contents, std::size_t limit = SIZE_MAX);

@@ -147,7 +147,7 @@ std::FILE* open_file(const char* path, const char* mode) {
     return nullptr;
 }
 
-int replace_whole(const char* path, const char* bytes, std::size_t length) {
+int replace_whole(const char* path, const char* bytes, std::size_t length, Making making) {
     const std::string target = real_file(path);
     if (target.empty()) {
         note_failure(ELOOP);
@@ -159,7 +159,7 @@ int replace_whole(const char* path, const char* bytes, std::size_t length) {
     int old_fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat old {};
     const bool exists = old_fd >= 0;
-    if (old_fd < 0 && errno != ENOENT) {
+    if (old_fd < 0 && (errno != ENOENT || making == EXISTING_ONLY)) {
         note_failure(errno);
         return -1;
     }

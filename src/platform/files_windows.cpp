@@ -121,11 +121,11 @@ std::FILE* open_file(const char* path, const char* mode) {
     return file;
 }
 
-int replace_whole(const char* path, const char* bytes, std::size_t length) {
+int replace_whole(const char* path, const char* bytes, std::size_t length, Making making) {
     const std::wstring target = path_from_utf8(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    if (!exists && (GetLastError() != ERROR_FILE_NOT_FOUND || making == EXISTING_ONLY)) {
         note_windows_failure();
         return -1;
     }

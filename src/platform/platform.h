@@ -323,6 +323,11 @@ void begin_run_tape(const std::string& start_state, const std::string& ranking, 
 // True from begin_run_tape() (or begin_replay()) to end_run_tape().
 int run_taped();
 
+// 1 while a replay is played (watched or verified), from begin_replay() on;
+// 0 while a run is played or recorded. A run that the ranking file ended
+// ends its replay at the same place, where the game itself would exit.
+int replay_playing();
+
 // The frame loop calls this once at the end of every pass. 1 when a
 // checksum of the game state is due now (every CHECKSUM_FRAMES frames of the
 // run): the caller passes it to note_state_checksum(). 0 otherwise.

@@ -75,6 +75,8 @@ void begin_run_tape(const std::string& start_state, const std::string& ranking, 
     tape::start_recording();
 }
 
+int replay_playing() { return tape::playing() ? 1 : 0; }
+
 int run_taped() { return tape::recording() || (tape::playing() && !tape::finished()) ? 1 : 0; }
 
 int end_tape_frame() {

@@ -112,11 +112,14 @@ struct Reader {
 };
 
 // The file cannot be read or written: one line saying which file and why,
-// the run and the session kept, and the game ends at once.
-[[noreturn]] void end_for_ranking_file(const char* cannot) {
+// the run and the session kept, and the game ends at once. A replay of such
+// a run ends here as its run did, and the program goes on to say how it
+// played; the rest of this frame asks the platform nothing more of the run.
+void end_for_ranking_file(const char* cannot) {
     const std::string line = std::string("Varnholt: the ranking file ") + game.ranking_path + " " + cannot + ": " +
                              platform::file_failure_reason();
     end_session_early();
+    if (platform::replay_playing() != 0) return;
     std::fprintf(stderr, "%s\n", line.c_str());
     std::exit(platform::EXIT_RANKING_FILE);
 }

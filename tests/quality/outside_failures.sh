@@ -12,6 +12,10 @@
 #   not-writable     the ranking folder and file are read-only when the name is saved
 #   read-only-file   the file is read-only (0444) in a writable folder: never replaced
 #   disk-full        the ranking folder is a full tmpfs when the name is saved
+#   removed-at-name  the file is removed while the name entry shows: the save
+#                    fails as a missing file does, and never makes it again
+# Each case that played a run also checks its replay: written, and verified
+# as the run it was (the failure is the answer the game got, taped).
 # and one that must save all the same:
 #   read-only-folder the folder is read-only but the file writable: the row is
 #                    written in place, the board shows, Esc ends with status 0
@@ -45,6 +49,19 @@ expect_status_1_and_file() {
 
 # Start-up cases: no window input is needed.
 start_headless() { SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software start_game "$@"; }
+
+# The run's replay, written as the game ended: it verifies as the honest run
+# it was (status 0, eligible).
+expect_replay_verifies() {
+  local replays=("$WORK"/replays/*.replay)
+  [ -f "${replays[0]}" ] || fail "$case_name: the run's replay was not written"
+  [ ${#replays[@]} = 1 ] || fail "$case_name: ${#replays[@]} replays, not one"
+  local said status
+  said=$(SDL_VIDEODRIVER=dummy "$GAME" --verify "${replays[0]}" 2>&1)
+  status=$?
+  [ "$status" = 0 ] || fail "$case_name: the run's replay does not verify (status $status): $said"
+  echo "$case_name: the run's replay verifies: $said"
+}
 
 # Types a name and confirms it: the game saves the ranking, which fails.
 save_name_and_wait() {
@@ -115,11 +132,16 @@ not-writable)
   play_to_name_entry
   save_name_and_wait
   expect_status_1_and_file "read-only folder" "$WORK/$ranking"
+  expect_replay_verifies
   ;;
 read-only-file | read-only-folder)
   require_x_tools
-  # The player owns folder and file (as root, the player is nobody).
-  [ ${#as_player[@]} -gt 0 ] && chown -R 65534:65534 "$WORK/ranking"
+  # The player owns folder and file, and the replays' folder beside them
+  # (as root, the player is nobody).
+  if [ ${#as_player[@]} -gt 0 ]; then
+    mkdir -p "$WORK/replays"
+    chown -R 65534:65534 "$WORK/ranking" "$WORK/replays"
+  fi
   if [ "$case_name" = read-only-file ]; then chmod 444 "$WORK/$ranking"; else chmod 555 "$WORK/ranking"; fi
   start_xvfb
   start_game "${as_player[@]}"
@@ -128,6 +150,7 @@ read-only-file | read-only-folder)
     save_name_and_wait
     [ "$(stat -c %a "$WORK/$ranking")" = 444 ] || fail "read-only-file: the file's mode changed"
     expect_status_1_and_file "read-only file" "$WORK/$ranking"
+    expect_replay_verifies
   else
     xdotool type --delay 100 'AB'
     press Return
@@ -154,6 +177,20 @@ disk-full)
   play_to_name_entry
   save_name_and_wait
   expect_status_1_and_file "no space left" "$WORK/$ranking"
+  expect_replay_verifies
+  ;;
+removed-at-name)
+  require_x_tools
+  start_xvfb
+  start_game
+  play_to_name_entry
+  rm "$WORK/$ranking"
+  save_name_and_wait
+  [ -e "$WORK/$ranking" ] && fail "removed-at-name: the save made the ranking file again"
+  LC_ALL=C grep -aq 'cannot be written: No such file or directory' "$WORK/game.log" ||
+    fail "removed-at-name: not the missing file's line: $(head -c 400 "$WORK/game.log")"
+  expect_status_1_and_file "removed before the save"
+  expect_replay_verifies
   ;;
 *)
   echo "unknown case $case_name"
