@@ -156,12 +156,18 @@ TEST_F(WorldTest, TheKeyFileIsFoundByXdgDataHomeThenHome) {
         ScopedEnv data("XDG_DATA_HOME", "/srv/data");
         EXPECT_EQ(world::player_key_path(), "/srv/data/varnholt/player.key");
     }
-    ScopedEnv home("HOME", nullptr);
+    // A relative HOME is no more a base folder for the key than for the
+    // settings: the key would be made wherever the game happens to run.
     ScopedEnv data("XDG_DATA_HOME", nullptr);
-    EXPECT_EQ(world::player_key_path(), "");
-    std::string key, problem;
-    EXPECT_FALSE(world::player_key(world::player_key_path(), &key, &problem));
-    EXPECT_FALSE(problem.empty());
+    ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/home", "."}) {
+        ScopedEnv home("HOME", unusable);
+        EXPECT_EQ(world::player_key_path(), "") << (unusable ? unusable : "unset");
+        EXPECT_EQ(settings::file_path(), "") << (unusable ? unusable : "unset");
+        std::string key, problem;
+        EXPECT_FALSE(world::player_key(world::player_key_path(), &key, &problem));
+        EXPECT_NE(problem.find("no place for the player key"), std::string::npos) << problem;
+    }
 }
 
 // ------------------------------------------------------------ one replay

@@ -25,13 +25,14 @@ std::string game_file(const char* relative);
 // The settings file; "" when there is no place for it. Linux:
 // $XDG_CONFIG_HOME/varnholt/settings.ini, or $HOME/.config/varnholt/settings.ini
 // when XDG_CONFIG_HOME is unset, empty or not an absolute path (a relative
-// base folder is no base folder). Windows: settings.ini in the folder of
+// base folder, HOME too, is no base folder). Windows: settings.ini in the folder of
 // enter_game_folder.
 std::string settings_file();
 
 // The world ranking's player key; "" when there is no place for it. Linux:
-// $XDG_DATA_HOME/varnholt/player.key, or ~/.local/share/varnholt/player.key
-// when XDG_DATA_HOME is unset, empty or not an absolute path. Windows:
+// $XDG_DATA_HOME/varnholt/player.key, or $HOME/.local/share/varnholt/player.key
+// when XDG_DATA_HOME is unset, empty or not an absolute path: the same rule
+// as the settings', a relative HOME too being no base folder. Windows:
 // player.key in the folder of enter_game_folder.
 std::string player_key_file();
 

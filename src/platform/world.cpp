@@ -140,7 +140,7 @@ std::string player_key_path() { return places::player_key_file(); }
 
 bool player_key(const std::string& path, std::string* key, std::string* problem) {
     if (path.empty()) {
-        *problem = "no place for the player key (neither XDG_DATA_HOME nor HOME is set)";
+        *problem = "no place for the player key (neither XDG_DATA_HOME nor HOME is an absolute path)";
         return false;
     }
     if (world_files::present(path)) return read_key(path, key, problem);
