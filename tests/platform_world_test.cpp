@@ -84,6 +84,46 @@ TEST(WorldAddress, OnlyHttpAndHttpsAddressesOfAHostNameAServer) {
     EXPECT_FALSE(world::server_problem("http://host/" + std::string(world::MAX_SERVER_URL, 'a')).empty());
 }
 
+TEST(WorldShown, TheServersWordsNeverSteerTheTerminal) {
+    struct Case {
+        std::string words, shown;
+    };
+    const std::string euro = "\xe2\x82\xac";
+    const Case cases[] = {
+        {"departed at frame 812", "departed at frame 812"},
+        {"Sp\xc3\xa4t \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xaf",
+         "Sp\xc3\xa4t \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xaf"},
+        // C0, DEL, and C1 as UTF-8 (CSI U+009B, NEL U+0085)
+        {"a\x1b[2Jb\rc\nd\x7f", "a?[2Jb?c?d?"},
+        {"a\xc2\x9b"
+         "31mb\xc2\x85"
+         "c",
+         "a?31mb?c"},
+        // the direction marks: RLO, LRM, RLM, LRE..PDF, LRI..PDI, ALM; the line separators
+        {"a\xe2\x80\xae"
+         "cba",
+         "a?cba"},
+        {"\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xac\xe2\x81\xa6\xe2\x81\xa9\xd8\x9c\xe2\x80\xa8\xe2\x80\xa9",
+         "?????????"},
+        // no UTF-8: a stray byte, an overlong '/', a cut sequence, a surrogate, past U+10FFFF
+        {"a\xff"
+         "b",
+         "a?b"},
+        {"\xc0\xaf", "??"},
+        {"\xe2\x82", "??"},
+        {"\xed\xa0\x80", "???"},
+        {"\xf4\x90\x80\x80", "????"},
+        // cut to MAX_SHOWN_BYTES at a whole character
+        {std::string(1000, 'x'), std::string(world::MAX_SHOWN_BYTES, 'x')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(world::shown(c.words), c.shown) << c.words;
+    std::string euros;
+    for (int i = 0; i < 200; ++i) euros += euro;
+    const std::string cut = world::shown("x" + euros);
+    EXPECT_EQ(cut.size(), 1 + 3 * ((world::MAX_SHOWN_BYTES - 1) / 3));
+    EXPECT_EQ(cut.substr(cut.size() - 3), euro);
+}
+
 TEST(WorldSettings, TheServerIsReadKeptAndEmptyByDefault) {
     EXPECT_EQ(settings::Values().world_server, "");
     const settings::File file =
@@ -378,6 +418,70 @@ TEST_F(WorldTest, SubmitWithoutAVerdictSaysWhyOnOneLine) {
     const SubmitOutput missing = submit(folder_ / "missing.replay");
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
+
+// A server that is not the world ranking's, or one playing tricks: whatever
+// the shape of its answer, --submit ends with a verdict it can stand behind
+// (refused, its words made harmless) or with none, on one line; never a
+// rank no board has, and never a crash.
+TEST_F(WorldTest, SubmitToAHostileServerEndsWithOneLine) {
+    const fs::path replay = folder_ / "run.replay";
+    write_bytes(replay, "bytes");
+    const std::string deep = std::string(150000, '[') + std::string(150000, ']');
+    const std::string taken = R"({"id":")" + peer_run_id() + R"(","status":"pending"})";
+    struct Case {
+        const char* what;
+        std::string posted;   // the answer to the replay sent (202)
+        std::string verdict;  // the answer to the question for its verdict (200)
+        int status;
+        std::string out;  // the line on stdout; "" when the line is on stderr
+    };
+    const Case cases[] = {
+        {"150,000 nested arrays for the verdict", taken, deep, 5, ""},
+        {"150,000 nested arrays in the verdict's object", taken,
+         R"({"status":"accepted","rank":1,"of":1,"more":)" + deep + "}", 5, ""},
+        {"150,000 nested arrays for the run sent", deep, "", 5, ""},
+        {"17 levels", taken,
+         R"({"status":"accepted","rank":1,"of":1,"more":)" + std::string(16, '[') + std::string(16, ']') + "}", 5, ""},
+        {"an ordinary depth", taken,
+         R"({"status":"accepted","rank":3,"of":9,"board":{"near":[{"rank":2},{"rank":4}]}})", 0,
+         "accepted: world rank 3 of 9\n"},
+        {"the last place of the largest board", taken, R"({"status":"accepted","rank":2147483647,"of":2147483647})", 0,
+         "accepted: world rank 2147483647 of 2147483647\n"},
+        {"a negative rank", taken, R"({"status":"accepted","rank":-5,"of":0})", 5, ""},
+        {"rank 0", taken, R"({"status":"accepted","rank":0,"of":10})", 5, ""},
+        {"rank 1e308", taken, R"({"status":"accepted","rank":1e308,"of":10})", 5, ""},
+        {"rank 7.0", taken, R"({"status":"accepted","rank":7.0,"of":10})", 5, ""},
+        {"rank \"7\"", taken, R"({"status":"accepted","rank":"7","of":10})", 5, ""},
+        {"a rank beyond the total", taken, R"({"status":"accepted","rank":11,"of":10})", 5, ""},
+        {"a board beyond 32 bits", taken, R"({"status":"accepted","rank":1,"of":2147483648})", 5, ""},
+        {"a rank beyond 64 bits", taken, R"({"status":"accepted","rank":18446744073709551616,"of":10})", 5, ""},
+        {"no total", taken, R"({"status":"accepted","rank":1})", 5, ""},
+        {"a reason that steers the terminal", taken,
+         R"({"status":"refused","reason":"a\u009bb\u0085c\u202ed\u001b[2Je"})", 4, "refused: a?b?c?d?[2Je\n"},
+        {"a reason of 10,000 bytes", taken, R"({"status":"refused","reason":")" + std::string(10000, 'r') + R"("})", 4,
+         "refused: " + std::string(world::MAX_SHOWN_BYTES, 'r') + "\n"},
+    };
+    for (const Case& c : cases) {
+        WorldPeer peer([&c](const WorldPeer::Request& request, httplib::Response& out) {
+            if (request.method == "POST") {
+                WorldPeer::json(out, 202, c.posted);
+            } else {
+                WorldPeer::json(out, 200, c.verdict);
+            }
+        });
+        set_server(peer.url());
+        const SubmitOutput result = submit(replay);
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.out << result.err;
+        EXPECT_EQ(result.out, c.out) << c.what;
+        if (c.out.empty()) {
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.what << ": " << result.err;
+            EXPECT_NE(result.err.find("not the world ranking's"), std::string::npos) << c.what << ": " << result.err;
+        } else {
+            EXPECT_EQ(result.err, "") << c.what;
+        }
+        EXPECT_LE(peer.requests().size(), 2u) << c.what << ": a server that is not the world ranking's is asked once";
+    }
 }
 
 // ------------------------------------------------- sending in the background

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <map>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/places.h"
@@ -22,10 +26,14 @@ namespace world {
 namespace {
 
 constexpr const char* RUNS_PATH = "/api/v1/runs";
-constexpr int RUN_ID_DIGITS = 64;              // hex digits of the SHA-256 naming a run
-constexpr std::size_t MAX_REASON_BYTES = 300;  // of a reason the server gives, as shown
-constexpr int BUSY_WAIT_S = 5;                 // when a busy server names no wait
-constexpr int FIRST_ASK_MS = 250;              // between two questions for a verdict, doubling
+constexpr int RUN_ID_DIGITS = 64;  // hex digits of the SHA-256 naming a run
+// The server's answers are one flat object (the board's own fields at most
+// one level down): an answer nested deeper is no answer of the server's,
+// and is not read further.
+constexpr int MAX_ANSWER_DEPTH = 16;
+constexpr std::int64_t MAX_BOARD = std::numeric_limits<std::int32_t>::max();  // players on a board
+constexpr int BUSY_WAIT_S = 5;                                                // when a busy server names no wait
+constexpr int FIRST_ASK_MS = 250;  // between two questions for a verdict, doubling
 constexpr int LONGEST_ASK_MS = 2000;
 constexpr std::size_t KEY_FILE_LIMIT = 256;         // a longer file is no key file
 constexpr std::size_t SUBMIT_READ_LIMIT = 1 << 20;  // --submit reads no more of a file
@@ -38,42 +46,148 @@ bool is_hex(const std::string& text, std::size_t digits) {
            });
 }
 
-// The server's words as they may be shown on a terminal: no control bytes
-// (an answer must not steer the terminal), and not too long.
-std::string shown(const std::string& words) {
-    std::string text = words.substr(0, MAX_REASON_BYTES);
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
-    }
-    return text;
-}
-
 std::string runs_url(const std::string& server) {
     std::string base = server;
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + RUNS_PATH;
 }
 
-// The answer's JSON object, or a null value when it is none.
-nlohmann::json json_of(const std::string& body) {
-    nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
-    return value.is_object() ? value : nlohmann::json();
-}
+// The fields of a server's answer: the members of its one JSON object, each
+// a text, a whole number or something else. Read by nlohmann-json's SAX
+// parser, which keeps no tree: nothing is built of what lies deeper than
+// the object's own members, and nothing past MAX_ANSWER_DEPTH is read at
+// all, so that no shape of an answer costs more than its length.
+class Answer {
+public:
+    // The answer in `body`; one with no field when it is no JSON object, or
+    // nests deeper than MAX_ANSWER_DEPTH.
+    static Answer of(const std::string& body) {
+        Answer answer;
+        bool read = false;
+        try {
+            read = nlohmann::json::sax_parse(body, &answer);
+        } catch (const std::exception&) {
+            read = false;
+        }
+        if (!read) answer.fields_.clear();
+        return answer;
+    }
 
-std::string text_field(const nlohmann::json& object, const char* name) {
-    if (!object.is_object()) return std::string();
-    const auto field = object.find(name);
-    return field != object.end() && field->is_string() ? field->get<std::string>() : std::string();
-}
+    // The text field `name`; "" when there is none.
+    std::string text(const char* name) const {
+        const auto field = fields_.find(name);
+        return field != fields_.end() && field->second.kind == Kind::TEXT ? field->second.words : std::string();
+    }
+    // The field `name` when it is a whole number (not a text, not a
+    // fraction, nothing past 64 bits).
+    bool whole(const char* name, std::int64_t* value) const {
+        const auto field = fields_.find(name);
+        if (field == fields_.end() || field->second.kind != Kind::WHOLE) return false;
+        *value = field->second.number;
+        return true;
+    }
 
-long number_field(const nlohmann::json& object, const char* name) {
-    if (!object.is_object()) return 0;
-    const auto field = object.find(name);
-    return field != object.end() && field->is_number_integer() ? field->get<long>() : 0;
-}
+    // The parser's events (nlohmann::json_sax): a false one ends the reading.
+    using Json = nlohmann::json;
+    bool null() { return value(Field{}); }
+    bool boolean(bool /*unused*/) { return value(Field{}); }
+    bool number_integer(Json::number_integer_t number) { return value(Field{Kind::WHOLE, {}, number}); }
+    bool number_unsigned(Json::number_unsigned_t number) {
+        if (number > static_cast<Json::number_unsigned_t>(std::numeric_limits<std::int64_t>::max()))
+            return value(Field{});
+        return value(Field{Kind::WHOLE, {}, static_cast<std::int64_t>(number)});
+    }
+    bool number_float(Json::number_float_t /*unused*/, const Json::string_t& /*unused*/) { return value(Field{}); }
+    bool string(Json::string_t& text) { return value(Field{Kind::TEXT, std::move(text), 0}); }
+    bool binary(Json::binary_t& /*unused*/) { return value(Field{}); }
+    bool start_object(std::size_t /*unused*/) { return open(); }
+    bool key(Json::string_t& name) {
+        if (depth_ == 1) key_ = std::move(name);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t /*unused*/) { return depth_ > 0 && open(); }  // an answer is an object
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t /*unused*/, const std::string& /*unused*/, const Json::exception& /*unused*/) {
+        return false;
+    }
+
+private:
+    enum class Kind { OTHER, TEXT, WHOLE };
+    struct Field {
+        Kind kind = Kind::OTHER;
+        // Read through the map's iterators, which cppcheck does not follow.
+        // cppcheck-suppress unusedStructMember
+        std::string words;
+        std::int64_t number = 0;
+    };
+
+    // A value: kept when it is one of the object's own members; a value
+    // standing alone is no answer.
+    bool value(Field field) {
+        if (depth_ == 0) return false;
+        if (depth_ == 1) fields_[key_] = std::move(field);
+        return true;
+    }
+    bool open() {
+        if (depth_ > 0 && !value(Field{})) return false;
+        return ++depth_ <= MAX_ANSWER_DEPTH;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    int depth_ = 0;
+    std::string key_;
+    std::map<std::string, Field> fields_;
+};
 
 bool is_status(const std::string& status) { return status == "pending" || status == "accepted" || status == "refused"; }
+
+// The length of the UTF-8 character at `at` of `text`, with its code point
+// in `code`; 0 when the bytes there are no UTF-8 (a stray continuation, a
+// cut or overlong sequence, a surrogate, past U+10FFFF).
+std::size_t utf8_length(const std::string& text, std::size_t at, char32_t* code) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        *code = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        least = 0x80;
+        *code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        least = 0x800;
+        *code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        least = 0x10000;
+        *code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0u) != 0x80) return 0;
+        *code = (*code << 6) | (next & 0x3Fu);
+    }
+    if (*code < least || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF)) return 0;
+    return length;
+}
+
+// A character that would steer the terminal or the text around it rather
+// than be shown: the C0 and C1 controls and DEL, the line and paragraph
+// separators, and the marks that turn or isolate the text's direction.
+bool steers_terminal(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+           code == 0x2028 || code == 0x2029 || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
 
 std::string no_answer(const world_http::Reply& reply) {
     if (reply.status == 0) return "cannot reach the server (" + reply.failure + ")";
@@ -126,6 +240,24 @@ long ms_left(Clock::time_point deadline) {
 
 }  // namespace
 
+std::string shown(const std::string& words) {
+    std::string text;
+    for (std::size_t at = 0; at < words.size();) {
+        char32_t code = 0;
+        std::size_t length = utf8_length(words, at, &code);
+        const bool hidden = length == 0 || steers_terminal(code);
+        if (length == 0) length = 1;  // a byte that is no UTF-8 is shown as one '?'
+        if (text.size() + (hidden ? 1 : length) > MAX_SHOWN_BYTES) break;
+        if (hidden) {
+            text += '?';
+        } else {
+            text.append(words, at, length);
+        }
+        at += length;
+    }
+    return text;
+}
+
 std::string server_problem(const std::string& url) {
     if (url.size() > MAX_SERVER_URL) return "is too long";
     for (char c : url) {
@@ -166,10 +298,10 @@ Sent send_run(const std::string& server, const std::string& key, const std::stri
               const std::atomic<bool>* cancel) {
     Sent sent;
     const world_http::Reply reply = world_http::post_run(runs_url(server), key, bytes, cancel);
-    const nlohmann::json answer = json_of(reply.body);
+    const Answer answer = Answer::of(reply.body);
     if (reply.status == 200 || reply.status == 201 || reply.status == 202) {
-        sent.id = text_field(answer, "id");
-        sent.status = text_field(answer, "status");
+        sent.id = answer.text("id");
+        sent.status = answer.text("status");
         if (is_hex(sent.id, RUN_ID_DIGITS) && is_status(sent.status)) {
             sent.outcome = Sent::Outcome::TAKEN;
         } else {
@@ -177,7 +309,7 @@ Sent send_run(const std::string& server, const std::string& key, const std::stri
         }
     } else if (reply.status == 400) {
         sent.outcome = Sent::Outcome::REFUSED;
-        sent.reason = text_field(answer, "error");
+        sent.reason = answer.text("error");
         if (sent.reason.empty()) sent.reason = "not a replay";
     } else if (reply.status == 413) {
         sent.outcome = Sent::Outcome::REFUSED;
@@ -200,23 +332,29 @@ Verdict run_verdict(const std::string& server, const std::string& id) {
         return verdict;
     }
     const world_http::Reply reply = world_http::get(runs_url(server) + "/" + id, nullptr);
-    const nlohmann::json answer = json_of(reply.body);
-    const std::string status = text_field(answer, "status");
-    if (reply.status != 200 || !is_status(status)) {
+    const Answer answer = Answer::of(reply.body);
+    const std::string status = answer.text("status");
+    if (reply.status != 200) {
         verdict.reason = reply.status == 404 ? "the server does not know the run" : no_answer(reply);
-        if (reply.status == 200) verdict.reason = "the server's answer is not the world ranking's";
         return verdict;
     }
+    std::int64_t rank = 0;
+    std::int64_t of = 0;
     if (status == "pending") {
         verdict.outcome = Verdict::Outcome::PENDING;
-    } else if (status == "accepted") {
+    } else if (status == "accepted" && answer.whole("rank", &rank) && answer.whole("of", &of) && rank >= 1 &&
+               rank <= of && of <= MAX_BOARD) {
+        // A place the board can have: 1 to the players it has.
         verdict.outcome = Verdict::Outcome::ACCEPTED;
-        verdict.rank = number_field(answer, "rank");
-        verdict.of = number_field(answer, "of");
-    } else {
+        verdict.rank = static_cast<long>(rank);
+        verdict.of = static_cast<long>(of);
+    } else if (status == "refused") {
         verdict.outcome = Verdict::Outcome::REFUSED;
-        verdict.reason = shown(text_field(answer, "reason"));
+        verdict.reason = shown(answer.text("reason"));
         if (verdict.reason.empty()) verdict.reason = "no reason given";
+    } else {
+        verdict.outcome = Verdict::Outcome::FOREIGN;
+        verdict.reason = "the server's answer is not the world ranking's";
     }
     return verdict;
 }
@@ -248,14 +386,21 @@ Verdict submit_run(const std::string& server, const std::string& key, const std:
         verdict = run_verdict(server, sent.id);
         if (verdict.outcome == Verdict::Outcome::ACCEPTED || verdict.outcome == Verdict::Outcome::REFUSED)
             return verdict;
-        if (ms_left(deadline) <= 0) break;
+        // A server that answers what the world ranking never says is not
+        // asked again.
+        if (verdict.outcome == Verdict::Outcome::FOREIGN || ms_left(deadline) <= 0) break;
         sleep_ms(std::min<long>(pause, std::max(ms_left(deadline), 1L)));
         pause = std::min(pause * 2, LONGEST_ASK_MS);
     }
+    const std::string the_run = "; the run is " + sent.id + " on the server";
+    if (verdict.outcome == Verdict::Outcome::FOREIGN) {
+        verdict.outcome = Verdict::Outcome::UNKNOWN;
+        verdict.reason = "no verdict: " + verdict.reason + the_run;
+        return verdict;
+    }
     const std::string last = verdict.outcome == Verdict::Outcome::PENDING ? "" : " (" + verdict.reason + ")";
     verdict.outcome = Verdict::Outcome::UNKNOWN;
-    verdict.reason = "no verdict within " + std::to_string(wait_ms / 1000) + " s" + last + "; the run is " + sent.id +
-                     " on the server";
+    verdict.reason = "no verdict within " + std::to_string(wait_ms / 1000) + " s" + last + the_run;
     return verdict;
 }
 

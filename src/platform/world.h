@@ -20,6 +20,9 @@
 //
 // The server's address is outside input: only http:// and https:// are
 // spoken, it is never handed to a shell and no file name is made from it.
+// Its answers are outside input too: read without a tree and no deeper
+// than a few levels, a rank only when the board can have it, and its words
+// shown only through shown().
 //
 // Shared by both backends; libcurl does the HTTP (world_http.cpp).
 #pragma once
@@ -35,12 +38,20 @@ constexpr std::size_t MAX_RUN_BYTES = 65536;     // the largest replay the serve
 constexpr std::size_t MAX_SERVER_URL = 2048;     // a longer address is no server's
 constexpr int VERDICT_WAIT_MS = 120000;          // --submit waits this long for a verdict
 constexpr const char* OUTBOX_FOLDER = "outbox";  // in the replays folder
+constexpr std::size_t MAX_SHOWN_BYTES = 300;     // of a server's words, as shown
 
 // ------------------------------------------------------------ the address
 // Why `url` cannot name a world ranking server ("" when it can): not
 // http:// or https://, no host, a query or fragment, blanks or control
 // bytes, longer than MAX_SERVER_URL.
 std::string server_problem(const std::string& url);
+
+// The server's words (or a name from the outbox) as they may be shown on a
+// terminal: every control character (C0, DEL, C1), line separator and
+// direction mark, and every byte that is no UTF-8, becomes '?' (an answer
+// must not steer the terminal nor turn the line around), cut at a whole
+// character to at most MAX_SHOWN_BYTES.
+std::string shown(const std::string& words);
 
 // ------------------------------------------------------------- the player
 // The player key's path (places::player_key_file: on Linux
@@ -80,18 +91,25 @@ Sent send_run(const std::string& server, const std::string& key, const std::stri
 
 // A run's verdict as the server holds it now.
 struct Verdict {
-    enum class Outcome { PENDING, ACCEPTED, REFUSED, UNKNOWN };
+    enum class Outcome {
+        PENDING,
+        ACCEPTED,
+        REFUSED,
+        UNKNOWN,  // no answer now (`reason`)
+        FOREIGN,  // an answer the world ranking never gives (a rank no board has): not asked again
+    };
     Outcome outcome = Outcome::UNKNOWN;
-    std::string reason;  // REFUSED: the server's reason; UNKNOWN: why no verdict
-    long rank = 0;       // ACCEPTED: the place on the board of best runs per player
-    long of = 0;         //           and how many players it has
+    std::string reason;  // REFUSED: the server's reason; otherwise why no verdict
+    long rank = 0;       // ACCEPTED: the place on the board of best runs per player, 1 to `of`
+    long of = 0;         //           and how many players it has, at most 2^31 - 1
 };
 
 Verdict run_verdict(const std::string& server, const std::string& id);
 
 // Sends `bytes` and asks for the verdict until there is one or `wait_ms`
 // has passed, waiting out a busy server within that time. A run still
-// pending at the end is UNKNOWN, with its id in the reason.
+// pending at the end, or a FOREIGN answer, is UNKNOWN, with the run's id in
+// the reason.
 Verdict submit_run(const std::string& server, const std::string& key, const std::string& bytes, int wait_ms);
 
 // ------------------------------------------------- sending in the background
