@@ -4,6 +4,7 @@
 // peer on 127.0.0.1 (world_peer.h).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/replay_file.h"
 #include "platform/settings.h"
 #include "platform/world.h"
+#include "platform/world_files.h"
 #include "scoped_env.h"
 #include "shell/replays.h"
 #include "test_files.h"
@@ -26,6 +29,15 @@ namespace fs = std::filesystem;
 
 bool is_key(const std::string& key) {
     return key.size() == 32 && key.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The bytes of a replay file the game would save, told apart by `name`.
+std::string replay_bytes(const std::string& name, int score = 100) {
+    Replay replay;
+    replay.score = score;
+    replay.stages = 1;
+    replay.name = name;
+    return encode_replay(replay);
 }
 
 // A folder per test (ctest runs them side by side) that holds the player's
@@ -515,9 +527,11 @@ private:
 
 TEST_F(WorldTest, AReplayNotSentWaitsInTheOutboxAndGoesAtTheNextStart) {
     const std::string down = silent_address();
+    const std::string first = replay_bytes("first", 14100);
+    const std::string second = replay_bytes("second", 300);
     StderrFile lines(folder_ / "stderr.txt");
     world::start_sending(down, outbox().string());
-    world::send_saved_replay("20261216-084113-14100.replay", "first run", 14100);
+    world::send_saved_replay("20261216-084113-14100.replay", first, 14100);
     world::send_saved_replay("20261216-090000-0.replay", "a run that scored nothing", 0);
     ASSERT_TRUE(eventually([&] { return lines.so_far().find("wait in the outbox") != std::string::npos; }));
     world::stop_sending();
@@ -528,13 +542,13 @@ TEST_F(WorldTest, AReplayNotSentWaitsInTheOutboxAndGoesAtTheNextStart) {
     EXPECT_NE(failure.find("1 replay wait"), std::string::npos) << failure;
 
     // Saved after the game's sender stopped: straight into the outbox.
-    world::send_saved_replay("20261216-091500-300.replay", "second run", 300);
+    world::send_saved_replay("20261216-091500-300.replay", second, 300);
     EXPECT_EQ(waiting().size(), 2u);
 
     // The next start, with the server up: the outbox goes, oldest first.
-    WorldPeer peer([](const WorldPeer::Request& request, httplib::Response& out) {
+    WorldPeer peer([first](const WorldPeer::Request& request, httplib::Response& out) {
         WorldPeer::json(out, 202,
-                        R"({"id":")" + peer_run_id(request.body[0] == 'f' ? '1' : '2') + R"(","status":"pending"})");
+                        R"({"id":")" + peer_run_id(request.body == first ? '1' : '2') + R"(","status":"pending"})");
     });
     ::testing::internal::CaptureStderr();
     world::start_sending(peer.url(), outbox().string());
@@ -543,15 +557,16 @@ TEST_F(WorldTest, AReplayNotSentWaitsInTheOutboxAndGoesAtTheNextStart) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     const auto requests = peer.requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].body, "first run");
-    EXPECT_EQ(requests[1].body, "second run");
+    EXPECT_EQ(requests[0].body, first);
+    EXPECT_EQ(requests[1].body, second);
     EXPECT_EQ(requests[0].key + "\n", read_bytes(key_file()));
 }
 
-TEST_F(WorldTest, ARefusedReplayLeavesTheOutboxWithOneLineAndABusyOneWaits) {
+TEST_F(WorldTest, ARefusedReplayIsMovedAsideWithOneLineAndABusyOneWaits) {
     auto refusals = std::make_shared<int>(0);
-    WorldPeer peer([refusals](const WorldPeer::Request& request, httplib::Response& out) {
-        if (request.body == "junk") {
+    const std::string refused = replay_bytes("refused");
+    WorldPeer peer([refusals, refused](const WorldPeer::Request& request, httplib::Response& out) {
+        if (request.body == refused) {
             ++*refusals;
             WorldPeer::json(out, 400, R"({"error":"not a replay"})");
         } else {
@@ -559,19 +574,127 @@ TEST_F(WorldTest, ARefusedReplayLeavesTheOutboxWithOneLineAndABusyOneWaits) {
             WorldPeer::json(out, 503, R"({"error":"database away"})");
         }
     });
-    write_bytes(outbox() / "20261216-080000-100.replay", "junk");
-    write_bytes(outbox() / "20261216-080500-200.replay", "good");
+    write_bytes(outbox() / "20261216-080000-100.replay", refused);
+    write_bytes(outbox() / "20261216-080500-200.replay", replay_bytes("busy"));
     write_bytes(outbox() / "notes.txt", "not a replay of ours: never sent");
     ::testing::internal::CaptureStderr();
     world::start_sending(peer.url(), outbox().string());
     ASSERT_TRUE(eventually([&] { return peer.requests().size() >= 4; }));  // the junk, and the busy one three times
     world::stop_sending();
     const std::string lines = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(waiting(), (std::vector<std::string>{"20261216-080500-200.replay", "notes.txt"}));
+    EXPECT_EQ(waiting(), (std::vector<std::string>{"20261216-080500-200.replay", "notes.txt", "refused"}));
+    EXPECT_EQ(read_bytes(outbox() / "refused" / "20261216-080000-100.replay"), refused);
     EXPECT_EQ(*refusals, 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
-    EXPECT_NE(lines.find("refused 20261216-080000-100.replay: not a replay"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("20261216-080000-100.replay in the outbox: the server refused it: not a replay; it is moved "
+                         "to " +
+                         outbox().string() + "/refused/"),
+              std::string::npos)
+        << lines;
     EXPECT_NE(lines.find("busy; 1 replay wait"), std::string::npos) << lines;
+}
+
+// What a hostile outbox may hold: a link to a private file, a folder and a
+// FIFO named like replays, a file too large to be one.
+class WorldOutboxTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        write_bytes(secret(), std::string(59, 's'));
+        fs::permissions(secret(), fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_directories(outbox());
+        fs::create_symlink(secret(), outbox() / LINK);
+        fs::create_directories(outbox() / FOLDER);
+        ASSERT_EQ(::mkfifo((outbox() / FIFO).c_str(), 0600), 0);
+        write_bytes(outbox() / LARGE, std::string(70 * 1024, 'x'));
+    }
+    fs::path secret() const { return folder_ / "private" / "secret"; }
+    // Everything hostile is where it was, as it was.
+    void expect_left_alone() const {
+        EXPECT_TRUE(fs::is_symlink(outbox() / LINK));
+        EXPECT_EQ(fs::read_symlink(outbox() / LINK), secret());
+        EXPECT_EQ(read_bytes(secret()), std::string(59, 's'));
+        EXPECT_EQ(file_mode(secret()), 0600u);
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(outbox() / FOLDER)));
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(outbox() / FIFO)));
+    }
+    static constexpr const char* LINK = "20261216-070000-1.replay";
+    static constexpr const char* FOLDER = "20261216-070100-2.replay";
+    static constexpr const char* FIFO = "20261216-070200-3.replay";
+    static constexpr const char* LARGE = "20261216-070300-4.replay";
+};
+
+TEST_F(WorldOutboxTest, OnlyARegularFileOfTheServersSizeIsRead) {
+    write_bytes(outbox() / "small.replay", "small");
+    using world_files::Waiting;
+    const struct {
+        const char* name;
+        Waiting found;
+    } cases[] = {
+        {"small.replay", Waiting::READ}, {LINK, Waiting::NOT_A_FILE}, {FOLDER, Waiting::NOT_A_FILE},
+        {FIFO, Waiting::NOT_A_FILE},     {LARGE, Waiting::TOO_LARGE}, {"missing.replay", Waiting::NOT_A_FILE},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = "before";
+        EXPECT_EQ(world_files::read_waiting((outbox() / c.name).string(), world::MAX_RUN_BYTES, &bytes), c.found)
+            << c.name;
+        EXPECT_EQ(bytes, c.found == Waiting::READ ? "small" : "before") << c.name;
+    }
+    // Neither moved aside nor removed: a link, a folder, a FIFO.
+    for (const char* name : {LINK, FOLDER, FIFO}) {
+        EXPECT_FALSE(world_files::move_aside((outbox() / name).string(), (outbox() / "refused").string(), name));
+        EXPECT_FALSE(world_files::remove_waiting((outbox() / name).string())) << name;
+    }
+    expect_left_alone();
+    // A name taken in the refused folder is kept; the file moved gets another.
+    write_bytes(outbox() / "refused" / "small.replay", "refused before");
+    EXPECT_TRUE(
+        world_files::move_aside((outbox() / "small.replay").string(), (outbox() / "refused").string(), "small.replay"));
+    EXPECT_EQ(read_bytes(outbox() / "refused" / "small.replay"), "refused before");
+    EXPECT_EQ(read_bytes(outbox() / "refused" / "small.replay.2"), "small");
+    EXPECT_FALSE(fs::exists(outbox() / "small.replay"));
+}
+
+TEST_F(WorldOutboxTest, TheSenderSendsOnlyReplaysAndSetsAsideOnceWhatItNeverWill) {
+    const std::string good = replay_bytes("good");
+    const std::string later = replay_bytes("later");
+    write_bytes(outbox() / "20261216-070400-5.replay", "a note, not a replay");
+    write_bytes(outbox() / "20261216-070500-6.replay", good);
+    WorldPeer peer([](const WorldPeer::Request&, httplib::Response& out) {
+        WorldPeer::json(out, 202, R"({"id":")" + peer_run_id() + R"(","status":"pending"})");
+    });
+    StderrFile first(folder_ / "first.txt");
+    world::start_sending(peer.url(), outbox().string());
+    // The outbox goes oldest first: the good replay is the last.
+    ASSERT_TRUE(eventually([&] { return !fs::exists(outbox() / "20261216-070500-6.replay"); }));
+    world::stop_sending();
+    const std::string lines = first.text();
+    ASSERT_EQ(peer.requests().size(), 1u) << lines;
+    EXPECT_EQ(peer.requests()[0].body, good);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    const std::string aside = "; it is moved to " + outbox().string() + "/refused/\n";
+    EXPECT_NE(lines.find(std::string(LARGE) + " in the outbox: larger than the server takes" + aside),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("20261216-070400-5.replay in the outbox: not a replay (wrong magic)" + aside),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(fs::file_size(outbox() / "refused" / LARGE), 70u * 1024);
+    EXPECT_EQ(read_bytes(outbox() / "refused" / "20261216-070400-5.replay"), "a note, not a replay");
+    expect_left_alone();
+
+    // The next start says nothing of what was set aside or left alone; a
+    // replay saved meanwhile goes.
+    StderrFile second(folder_ / "second.txt");
+    world::start_sending(peer.url(), outbox().string());
+    world::send_saved_replay("20261216-080000-700.replay", later, 700);
+    ASSERT_TRUE(eventually([&] { return peer.requests().size() == 2 && waiting().size() == 4; }));
+    world::stop_sending();
+    EXPECT_EQ(second.text(), "");
+    EXPECT_EQ(peer.requests()[1].body, later);
+    EXPECT_EQ(waiting(), (std::vector<std::string>{LINK, FOLDER, FIFO, "refused"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outbox() / "refused"), fs::directory_iterator()), 2);
+    expect_left_alone();
 }
 
 TEST_F(WorldTest, TheGamesEndCutsASendingShortAndTheReplayStaysForTheNextStart) {
@@ -581,7 +704,7 @@ TEST_F(WorldTest, TheGamesEndCutsASendingShortAndTheReplayStaysForTheNextStart) 
     });
     ::testing::internal::CaptureStderr();
     world::start_sending(slow.url(), outbox().string());
-    world::send_saved_replay("20261216-084113-14100.replay", "a run", 14100);
+    world::send_saved_replay("20261216-084113-14100.replay", replay_bytes("a run", 14100), 14100);
     ASSERT_TRUE(eventually([&] { return !slow.requests().empty(); }));
     const auto stopping = std::chrono::steady_clock::now();
     world::stop_sending();

@@ -11,7 +11,10 @@
 //     replay is first copied into the outbox ("outbox" in the replays
 //     folder) and leaves it once the server has taken it; what could not be
 //     sent waits there and goes at the next start. A failure costs one line
-//     on stderr.
+//     on stderr. Only the outbox's regular files named *.replay are sent,
+//     never what a link points to; one that is no replay, is larger than
+//     the server takes, or that the server refused is moved once to
+//     "refused" in the outbox, with one line.
 //
 // The player is known to the server by a key: 128 random bits made at the
 // first submission and kept in $XDG_DATA_HOME/varnholt/player.key (mode
@@ -33,12 +36,14 @@
 
 namespace world {
 
-constexpr int PLAYER_KEY_DIGITS = 32;            // lowercase hex digits: 128 bits
-constexpr std::size_t MAX_RUN_BYTES = 65536;     // the largest replay the server takes
-constexpr std::size_t MAX_SERVER_URL = 2048;     // a longer address is no server's
-constexpr int VERDICT_WAIT_MS = 120000;          // --submit waits this long for a verdict
-constexpr const char* OUTBOX_FOLDER = "outbox";  // in the replays folder
-constexpr std::size_t MAX_SHOWN_BYTES = 300;     // of a server's words, as shown
+constexpr int PLAYER_KEY_DIGITS = 32;              // lowercase hex digits: 128 bits
+constexpr std::size_t MAX_RUN_BYTES = 65536;       // the largest replay the server takes
+constexpr std::size_t MAX_SERVER_URL = 2048;       // a longer address is no server's
+constexpr int VERDICT_WAIT_MS = 120000;            // --submit waits this long for a verdict
+constexpr const char* OUTBOX_FOLDER = "outbox";    // in the replays folder
+constexpr const char* REFUSED_FOLDER = "refused";  // in the outbox: what it will never send
+constexpr int MAX_SENT_PER_PASS = 64;              // outbox replays read in one pass; the rest wait
+constexpr std::size_t MAX_SHOWN_BYTES = 300;       // of a server's words, as shown
 
 // ------------------------------------------------------------ the address
 // Why `url` cannot name a world ranking server ("" when it can): not

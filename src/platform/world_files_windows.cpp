@@ -62,4 +62,77 @@ Made make_private_file(const std::string& path, const std::string& bytes) {
     return made;
 }
 
+namespace {
+
+// A plain file: no folder, and no reparse point (a symbolic link, a
+// junction, a mount point).
+bool is_plain(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+}  // namespace
+
+Waiting read_waiting(const std::string& path, std::size_t limit, std::string* bytes) {
+    const std::wstring wide = wide_path::path_from_utf8(path);
+    if (!is_plain(GetFileAttributesW(wide.c_str()))) return Waiting::NOT_A_FILE;
+    // FILE_FLAG_OPEN_REPARSE_POINT: a link put there since is opened itself,
+    // never what it points to, and then refused below.
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Waiting::NOT_A_FILE
+                                                                              : Waiting::UNREADABLE;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    Waiting result = Waiting::READ;
+    if (!GetFileInformationByHandle(file, &info)) {
+        result = Waiting::UNREADABLE;
+    } else if (!is_plain(info.dwFileAttributes) || GetFileType(file) != FILE_TYPE_DISK) {
+        result = Waiting::NOT_A_FILE;
+    } else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > limit) {
+        result = Waiting::TOO_LARGE;
+    }
+    if (result == Waiting::READ) {
+        // One byte past the limit tells a file that grew meanwhile.
+        std::string read(limit + 1, '\0');
+        std::size_t done = 0;
+        while (done < read.size()) {
+            DWORD n = 0;
+            if (!ReadFile(file, &read[done], static_cast<DWORD>(read.size() - done), &n, nullptr)) {
+                result = Waiting::UNREADABLE;
+                break;
+            }
+            if (n == 0) break;
+            done += n;
+        }
+        if (result == Waiting::READ && done > limit) result = Waiting::TOO_LARGE;
+        read.resize(done);
+        if (result == Waiting::READ) bytes->swap(read);
+    }
+    CloseHandle(file);
+    return result;
+}
+
+bool move_aside(const std::string& path, const std::string& folder, const std::string& name) {
+    const std::wstring wide = wide_path::path_from_utf8(path);
+    if (!is_plain(GetFileAttributesW(wide.c_str()))) return false;
+    const std::wstring aside = wide_path::path_from_utf8(folder);
+    if (!CreateDirectoryW(aside.c_str(), nullptr) && !is_folder(aside)) return false;
+    for (int copy = 1; copy <= ASIDE_TRIES; ++copy) {
+        const std::wstring target = wide_path::path_from_utf8(aside_path(folder, name, copy));
+        // Without MOVEFILE_REPLACE_EXISTING no file is replaced.
+        if (MoveFileExW(wide.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+}
+
+bool remove_waiting(const std::string& path) {
+    const std::wstring wide = wide_path::path_from_utf8(path);
+    return is_plain(GetFileAttributesW(wide.c_str())) && DeleteFileW(wide.c_str());
+}
+
 }  // namespace world_files

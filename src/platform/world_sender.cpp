@@ -3,10 +3,17 @@
 //
 // The frame's side only queues a replay under a lock held for a moment. The
 // thread puts each queued replay in the outbox first, so that a game ended
-// meanwhile loses nothing, then sends every replay of the outbox, oldest
-// first, and removes those the server has taken (or refused for good). A
-// server that cannot be reached ends the pass with one line on stderr; the
-// rest waits for the next replay saved or the next start.
+// meanwhile loses nothing, then sends the replays of the outbox, oldest
+// first and at most MAX_SENT_PER_PASS of them, and removes those the server
+// has taken. What it will never send (no replay, larger than the server
+// takes, refused by the server for good) is moved to the outbox's "refused"
+// folder with one line, and so is said once. A server that cannot be
+// reached ends the pass with one line on stderr; the rest waits for the
+// next replay saved or the next start.
+//
+// The outbox is the game's own folder, but what lies there is not trusted:
+// only regular files are read, opened without following a link, so that
+// no link put there sends another file with the player's key.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -18,7 +25,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/replay_file.h"
 #include "platform/world.h"
+#include "platform/world_files.h"
 
 namespace world {
 
@@ -28,7 +37,7 @@ constexpr const char* REPLAY_EXTENSION = ".replay";
 constexpr int BUSY_TRIES = 3;            // a busy server is waited for this often in one pass
 constexpr int LONGEST_BUSY_WAIT_S = 60;  // and at most this long each time
 
-struct Replay {
+struct SavedReplay {
     std::string name;
     std::string bytes;
 };
@@ -42,7 +51,7 @@ struct Sender {
     bool running = false;  // the thread runs
     bool stopping = false;
     bool pass_due = false;
-    std::vector<Replay> queued;
+    std::vector<SavedReplay> queued;
     std::atomic<bool> cancel{false};
     std::thread thread;
 };
@@ -54,6 +63,15 @@ Sender& sender() {
 }
 
 void warn(const std::string& what) { std::fprintf(stderr, "Varnholt: world ranking: %s\n", what.c_str()); }
+
+// Why `bytes` will never be taken by the server; "" when they may be. Only
+// what reads as a replay is sent with the player's key.
+std::string unsendable(const std::string& bytes) {
+    if (bytes.size() > MAX_RUN_BYTES) return "larger than the server takes";
+    ::Replay replay;
+    const ReplayRead read = decode_replay(bytes.data(), bytes.size(), &replay);
+    return read == ReplayRead::OK ? std::string() : replay_read_reason(read);
+}
 
 bool is_replay_name(const std::string& name) {
     const std::string ext = REPLAY_EXTENSION;
@@ -69,7 +87,7 @@ std::vector<std::string> waiting(const std::string& outbox) {
 }
 
 // Puts the replay in the outbox. False when it cannot be written.
-bool file_in_outbox(const std::string& outbox, const Replay& replay) {
+bool file_in_outbox(const std::string& outbox, const SavedReplay& replay) {
     const std::string path = outbox + "/" + replay.name;
     return files::make_folder(files::folder_of(outbox)) && files::make_folder(outbox) &&
            files::replace_whole(path.c_str(), replay.bytes.data(), replay.bytes.size()) == 0;
@@ -92,17 +110,18 @@ Sent send_patiently(const std::string& server, const std::string& key, const std
     }
 }
 
-enum class Fate { GONE, KEPT, PASS_OVER };
+enum class Fate { GONE, REFUSED, PASS_OVER };
 
-// What became of one replay sent: gone from the outbox, kept there, or kept
-// with the pass over (the server cannot take anything now).
-Fate send_one(const std::string& server, const std::string& key, const std::string& name, const std::string& bytes,
-              std::size_t waiting_count) {
+// What became of one replay sent: taken by the server, refused for good
+// (the server's reason in `refusal`), or kept with the pass over (the
+// server cannot take anything now).
+Fate send_one(const std::string& server, const std::string& key, const std::string& bytes, std::size_t waiting_count,
+              std::string* refusal) {
     const Sent sent = send_patiently(server, key, bytes);
     if (sent.outcome == Sent::Outcome::TAKEN) return Fate::GONE;
     if (sent.outcome == Sent::Outcome::REFUSED) {
-        warn("the server refused " + name + ": " + sent.reason);
-        return Fate::GONE;
+        *refusal = "the server refused it: " + sent.reason;
+        return Fate::REFUSED;
     }
     // A sending cut short by the game's end is no failure.
     if (sent.outcome == Sent::Outcome::UNREACHABLE && sender().cancel.load()) return Fate::PASS_OVER;
@@ -111,8 +130,24 @@ Fate send_one(const std::string& server, const std::string& key, const std::stri
     return Fate::PASS_OVER;
 }
 
+// Moves the outbox's `name`, which will never be sent, to the refused
+// folder, with one line saying `why`. One refused by the server that cannot
+// be moved is removed (the server will never take it); anything else that
+// cannot be moved is left there.
+void set_aside(const std::string& outbox, const std::string& name, const std::string& why, bool by_the_server) {
+    const std::string aside = outbox + "/" + REFUSED_FOLDER;
+    const std::string path = outbox + "/" + name;
+    std::string fate = "it is moved to " + aside + "/";
+    if (!world_files::move_aside(path, aside, name)) {
+        fate = "it cannot be moved to " + aside + "/ and is left there";
+        if (by_the_server && world_files::remove_waiting(path))
+            fate = "it cannot be moved to " + aside + "/ and is removed";
+    }
+    warn(shown(name) + " in the outbox: " + why + "; " + fate);
+}
+
 // Sends the outbox, then the replays that could not be put in it.
-void send_pass(const std::string& server, const std::string& outbox, std::vector<Replay>* unfiled) {
+void send_pass(const std::string& server, const std::string& outbox, std::vector<SavedReplay>* unfiled) {
     std::vector<std::string> names = waiting(outbox);
     if (names.empty() && unfiled->empty()) return;
     // The key is made at the first submission, not before.
@@ -123,30 +158,45 @@ void send_pass(const std::string& server, const std::string& outbox, std::vector
         unfiled->clear();
         return;
     }
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    int read = 0;
+    for (std::size_t i = 0; i < names.size() && read < MAX_SENT_PER_PASS; ++i) {
         if (sender().cancel.load()) return;
         const std::string path = outbox + "/" + names[i];
         std::string bytes;
-        if (files::read_whole(path.c_str(), &bytes, MAX_RUN_BYTES) != 0) {
-            warn(names[i] + " in the outbox cannot be read or is larger than the server takes; it is left there");
+        const world_files::Waiting found = world_files::read_waiting(path, MAX_RUN_BYTES, &bytes);
+        // A link, a folder, a FIFO: not a file the game wrote; left alone.
+        if (found == world_files::Waiting::NOT_A_FILE) continue;
+        ++read;
+        if (found == world_files::Waiting::UNREADABLE) {
+            warn(shown(names[i]) + " in the outbox cannot be read; it is left there");
             continue;
         }
-        const Fate fate = send_one(server, key, names[i], bytes, names.size() - i + unfiled->size());
-        if (fate == Fate::GONE) files::remove_file(path);
+        const std::string why =
+            found == world_files::Waiting::TOO_LARGE ? "larger than the server takes" : unsendable(bytes);
+        if (!why.empty()) {
+            set_aside(outbox, names[i], why, false);
+            continue;
+        }
+        std::string refusal;
+        const Fate fate = send_one(server, key, bytes, names.size() - i + unfiled->size(), &refusal);
+        if (fate == Fate::GONE) world_files::remove_waiting(path);
+        if (fate == Fate::REFUSED) set_aside(outbox, names[i], refusal, true);
         if (fate == Fate::PASS_OVER) return;
     }
     while (!unfiled->empty() && !sender().cancel.load()) {
-        const Replay replay = unfiled->front();
+        const SavedReplay replay = unfiled->front();
         unfiled->erase(unfiled->begin());
-        if (send_one(server, key, replay.name, replay.bytes, unfiled->size() + 1) == Fate::PASS_OVER) return;
+        std::string why = unsendable(replay.bytes);
+        if (why.empty() && send_one(server, key, replay.bytes, unfiled->size() + 1, &why) == Fate::PASS_OVER) return;
+        if (!why.empty()) warn(shown(replay.name) + ": " + why + "; it is not sent");
     }
 }
 
 void run_sender() {
     Sender& s = sender();
-    std::vector<Replay> unfiled;  // not in the outbox (it could not be written): sent once from here
+    std::vector<SavedReplay> unfiled;  // not in the outbox (it could not be written): sent once from here
     for (;;) {
-        std::vector<Replay> taken;
+        std::vector<SavedReplay> taken;
         bool pass = false;
         bool stop = false;
         {
@@ -157,7 +207,7 @@ void run_sender() {
             s.pass_due = false;
             stop = s.stopping;
         }
-        for (Replay& replay : taken) {
+        for (SavedReplay& replay : taken) {
             if (file_in_outbox(s.outbox, replay)) continue;
             warn(replay.name + " cannot be put in the outbox");
             if (!stop) unfiled.push_back(std::move(replay));
@@ -194,13 +244,13 @@ void send_saved_replay(const std::string& name, const std::string& bytes, int sc
     std::unique_lock<std::mutex> hold(s.lock);
     if (!s.started) return;
     if (s.running) {
-        s.queued.push_back(Replay{name, bytes});
+        s.queued.push_back(SavedReplay{name, bytes});
         s.wake.notify_all();
         return;
     }
     const std::string outbox = s.outbox;
     hold.unlock();
-    if (!file_in_outbox(outbox, Replay{name, bytes})) warn(name + " cannot be put in the outbox");
+    if (!file_in_outbox(outbox, SavedReplay{name, bytes})) warn(name + " cannot be put in the outbox");
 }
 
 void stop_sending() {
