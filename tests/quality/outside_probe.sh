@@ -21,6 +21,12 @@
 #   watch-writes-nothing M, - and + while watching a replay: no settings file
 #   stopped-display     the X server stopped (SIGSTOP) before the game connects:
 #                       status 255 and one line within seconds, and no lock held
+#   stalled-after-setup a display that answers a first connection and then
+#                       stands still after the next one's setup: status 255
+#                       and one line within seconds, and no lock held
+#   stalled-mid-stage   the X server stopped (SIGSTOP) during a run, then
+#                       SIGTERM: the game ends (by the signal) within seconds
+#                       with one line, rather than when the server runs again
 #   fullscreen-no-wm    --fullscreen on a 2000x1500 screen with no window
 #                       manager: the window stays 950x600, and the whole title
 #                       shows in it (not the corner of a picture for 2000x1500)
@@ -29,6 +35,7 @@ set -u
 GAME=$(realpath "$1")
 XWD_PIXEL=$(realpath "$2")
 X_DESTROY_WINDOW=$(dirname "$XWD_PIXEL")/x_destroy_window  # built beside xwd_pixel
+X_STALL_PROXY=$(dirname "$XWD_PIXEL")/x_stall_proxy
 case_name=$3
 # shellcheck source=tests/quality/game_driver.sh
 source "$(dirname "$0")/game_driver.sh"
@@ -203,6 +210,55 @@ stopped-display)
   kill -TERM "$GAME_PID"
   wait_game_exit 20
   echo "stopped-display: status 255 after $waited s, no lock held"
+  ;;
+stalled-after-setup)
+  require_x_tools
+  start_xvfb
+  # The proxy on a free TCP display in front of Xvfb's socket. The game's
+  # first connection (its look at the display) is served whole; the next,
+  # SDL's own, gets its setup and then waits for ever.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    number=$((100 + RANDOM % 800))
+    "$X_STALL_PROXY" $((6000 + number)) "/tmp/.X11-unix/X${DISPLAY#:}" 1 >"$WORK/proxy.log" 2>&1 &
+    PROXY_PID=$!
+    for _ in $(seq 50); do grep -q ready "$WORK/proxy.log" && break; kill -0 "$PROXY_PID" 2>/dev/null || break; sleep 0.1; done
+    grep -q ready "$WORK/proxy.log" && break
+    wait "$PROXY_PID" 2>/dev/null
+    PROXY_PID=""
+  done
+  [ -n "$PROXY_PID" ] || fail "stalled-after-setup: the proxy did not start: $(cat "$WORK/proxy.log")"
+  trap 'kill "$PROXY_PID" 2>/dev/null' EXIT
+  started=$(date +%s)
+  DISPLAY=127.0.0.1:$number start_game
+  wait_game_exit 40
+  expect_status 255
+  expect_one_line
+  grep -q 'does not answer' "$WORK/game.log" || fail "stalled-after-setup: not the display's line: $(cat "$WORK/game.log")"
+  waited=$(($(date +%s) - started))
+  # The refused start held no lock: a copy on the dummy driver starts.
+  SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software start_game
+  sleep 2
+  game_running || fail "stalled-after-setup: the next copy did not start: $(cat "$WORK/game.log")"
+  kill -TERM "$GAME_PID"
+  wait_game_exit 20
+  echo "stalled-after-setup: status 255 after $waited s, no lock held"
+  ;;
+stalled-mid-stage)
+  require_x_tools
+  start_xvfb
+  start_game
+  play_into_a_stage
+  kill -STOP "$XVFB_PID"
+  sleep 1
+  started=$(date +%s)
+  kill -TERM "$GAME_PID"
+  wait_game_exit 40
+  kill -CONT "$XVFB_PID"
+  waited=$(($(date +%s) - started))
+  expect_one_line
+  grep -q 'does not answer' "$WORK/game.log" || fail "stalled-mid-stage: not the line: $(cat "$WORK/game.log")"
+  expect_status 143
+  echo "stalled-mid-stage: SIGTERM heard with the server stopped: ended after $waited s, $(cat "$WORK/game.log")"
   ;;
 fullscreen-no-wm)
   require_x_tools

@@ -65,6 +65,14 @@ std::string display_name();
 // answers, refuses at once (SDL then says so), or is none we can probe.
 constexpr int DISPLAY_WAIT_MS = 5000;
 bool display_answers();
+// A display that answered and then stands still while SDL opens it (inside
+// SDL's own connection): from watch_display_start() (before the video system
+// starts) to display_started() (the window is open), a start that takes
+// longer than DISPLAY_START_WAIT_MS ends the program with the one line and
+// the status of a display that does not answer. Nothing on Windows.
+constexpr int DISPLAY_START_WAIT_MS = 15000;
+void watch_display_start();
+void display_started();
 // Once the video system runs: on X11, Xlib's handlers, which print several
 // lines and end at once with status 1, are replaced by ones that print one
 // line and note that the display is lost: the server reported an error (our

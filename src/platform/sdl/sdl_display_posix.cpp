@@ -115,6 +115,9 @@ bool display_answers() {
     std::thread([probe] {
         // Closed before the game hears of it: Xlib is never used on two
         // threads at once.
+        // XCloseDisplay waits for the server's answer to a last request:
+        // a server that took the connection and then stands still fails
+        // here too.
         Display* display = XOpenDisplay(nullptr);
         if (display != nullptr) XCloseDisplay(display);
         std::lock_guard<std::mutex> hold(probe->lock);
@@ -126,6 +129,43 @@ bool display_answers() {
         probe->done.wait_for(hold, std::chrono::milliseconds(DISPLAY_WAIT_MS), [&probe] { return probe->finished; });
     // A display that refused at once is SDL's to report, as before.
     return finished;
+}
+
+namespace {
+
+// The watch over SDL's start on the display: armed until the window shows.
+struct StartWatch {
+    std::mutex lock;
+    std::condition_variable done;
+    bool started = false;
+};
+std::shared_ptr<StartWatch> start_watch;
+
+}  // namespace
+
+void watch_display_start() {
+    start_watch = std::make_shared<StartWatch>();
+    // The line is made now: the watch ends the program from its own thread,
+    // with the game's thread standing inside Xlib.
+    const std::string line = "Varnholt: the display does not answer (" + display_name() + ")\n";
+    std::thread([watch = start_watch, line] {
+        std::unique_lock<std::mutex> hold(watch->lock);
+        if (watch->done.wait_for(hold, std::chrono::milliseconds(DISPLAY_START_WAIT_MS),
+                                 [&watch] { return watch->started; }))
+            return;
+        say(line.c_str());
+        ::_exit(platform::EXIT_START_FAILED & 0xFF);
+    }).detach();
+}
+
+void display_started() {
+    if (!start_watch) return;
+    {
+        const std::lock_guard<std::mutex> hold(start_watch->lock);
+        start_watch->started = true;
+    }
+    start_watch->done.notify_all();
+    start_watch.reset();
 }
 
 bool window_size_on_server(SDL_Window* window, int* width, int* height) {

@@ -73,6 +73,10 @@ std::string display_name() { return std::string(); }
 
 bool display_answers() { return true; }
 
+void watch_display_start() {}
+
+void display_started() {}
+
 void handle_display_errors() {}
 
 void go_on_after_display_loss(SDL_Window* window) {

@@ -34,9 +34,33 @@ std::string instance_file;
 // the game with status 0, the run's replay and the settings written.
 constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction old_actions[std::size(QUIT_SIGNALS)]{};
-volatile std::sig_atomic_t quit_signal = 0;
+volatile std::sig_atomic_t quit_signal = 0;  // the signal that asked, 0 before any
+// Seconds the game has to answer a quit signal (by its event pump), and then
+// to end. A frame that never returns (an X server stopped under the game)
+// would otherwise leave the signal unheard for as long as the server stands.
+constexpr unsigned QUIT_ANSWER_S = 5;
+constexpr unsigned QUIT_END_S = 60;
+struct sigaction old_alarm_action {};
+volatile std::sig_atomic_t quit_heard = 0;  // the event pump has seen the signal
 
-void note_quit_signal(int) { quit_signal = 1; }
+void note_quit_signal(int number) {
+    if (quit_signal != 0) return;
+    quit_signal = number;
+    ::alarm(QUIT_ANSWER_S);
+}
+
+// The game did not end in time: one line (write(2) only: this runs in a
+// signal handler), then the quit signal's own default action ends it. The
+// run's replay cannot be written from here: the frame that holds it stands.
+void end_unanswered_quit(int) {
+    const char line[] = "Varnholt: the game does not answer (its display stands still); it ends without its run\n";
+    ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+    (void)written;
+    const int number = quit_signal != 0 ? quit_signal : SIGTERM;
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+    ::_exit(128 + number);
+}
 
 std::string lock_path_in_runtime_dir() {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
@@ -103,17 +127,33 @@ void release_instance_lock() {
 
 void install_quit_signals() {
     quit_signal = 0;
+    quit_heard = 0;
     struct sigaction action {};
     action.sa_handler = note_quit_signal;
     sigemptyset(&action.sa_mask);
+    for (const int number : QUIT_SIGNALS) sigaddset(&action.sa_mask, number);
     for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i) sigaction(QUIT_SIGNALS[i], &action, &old_actions[i]);
+    struct sigaction alarm_action {};
+    alarm_action.sa_handler = end_unanswered_quit;
+    sigemptyset(&alarm_action.sa_mask);
+    sigaction(SIGALRM, &alarm_action, &old_alarm_action);
 }
 
 void restore_quit_signals() {
+    ::alarm(0);
+    sigaction(SIGALRM, &old_alarm_action, nullptr);
     for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i) sigaction(QUIT_SIGNALS[i], &old_actions[i], nullptr);
 }
 
-bool quit_signalled() { return quit_signal != 0; }
+bool quit_signalled() {
+    if (quit_signal == 0) return false;
+    // Heard: the game ends now, in order, within a longer bound.
+    if (quit_heard == 0) {
+        quit_heard = 1;
+        ::alarm(QUIT_END_S);
+    }
+    return true;
+}
 
 const std::string& instance_file_path() { return instance_file; }
 

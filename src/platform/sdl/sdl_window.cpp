@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/device.h"
@@ -167,6 +168,14 @@ namespace device {
 
 using namespace sdl_backend;
 
+// The watch over the display's start, for every way out of init().
+struct DisplayStartWatch {
+    DisplayStartWatch() { watch_display_start(); }
+    ~DisplayStartWatch() { display_started(); }
+    DisplayStartWatch(const DisplayStartWatch&) = delete;
+    DisplayStartWatch& operator=(const DisplayStartWatch&) = delete;
+};
+
 int init() {
     if (game_window != nullptr) return 0;
     if (!display_available()) return fail(NO_DISPLAY);
@@ -180,6 +189,8 @@ int init() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const bool draw_to_window_surface = wants_software_rendering();
+    std::optional<DisplayStartWatch> watch;
+    watch.emplace();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         release_instance_lock();
         return fail("cannot start the video system", SDL_GetError());
@@ -211,6 +222,7 @@ int init() {
         return -1;
     }
 
+    watch.reset();  // the window shows: the display answers
     go_on_after_display_loss(game_window);
     IMG_Init(IMG_INIT_PNG);
     open_sound();
