@@ -79,8 +79,27 @@ std::string escape(const std::string& text) {
 }
 
 std::string shown_name(const std::string& sjis_name) {
-    if (sjis_name.empty()) return "ななしさん";
-    return sjis::to_utf8_for_display(sjis_name.data(), sjis_name.size());
+    const std::string converted = sjis::to_utf8_for_display(sjis_name.data(), sjis_name.size());
+    // Control characters are left out: C0 (ESC, CR, LF, NUL...) and DEL
+    // come through Shift-JIS as they are, and C1 (U+0080 to U+009F, two
+    // bytes in UTF-8, 0xC2 then 0x80 to 0x9F) would be too if a converter
+    // ever gave them. The conversion's UTF-8 is well formed, so a byte 0xC2
+    // always leads a character of two bytes.
+    std::string shown;
+    shown.reserve(converted.size());
+    for (std::size_t at = 0; at < converted.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(converted[at]);
+        if (byte < 0x20 || byte == 0x7f) continue;
+        if (byte == 0xc2 && at + 1 < converted.size() && static_cast<unsigned char>(converted[at + 1]) < 0xa0) {
+            ++at;
+            continue;
+        }
+        shown += converted[at];
+    }
+    // Nothing left (an empty name, or one of control characters only): the
+    // name every page shows for a nameless run.
+    if (shown.empty()) return "ななしさん";
+    return shown;
 }
 
 std::string date(std::int64_t seconds) {

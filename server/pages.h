@@ -16,8 +16,10 @@ namespace pages {
 // Text for HTML: & < > " ' as character references.
 std::string escape(const std::string& text);
 
-// The name to show, UTF-8: a Shift-JIS name converted (a byte that is no
-// character shows as U+FFFD), or ななしさん for an empty one.
+// The name to show, UTF-8, on the pages and in every JSON answer alike: a
+// Shift-JIS name converted (a byte that is no character shows as U+FFFD)
+// with its control characters (C0, DEL, C1) left out, or ななしさん when
+// nothing is left.
 std::string shown_name(const std::string& sjis_name);
 
 // "YYYY-MM-DD" in UTC.
