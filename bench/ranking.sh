@@ -9,7 +9,12 @@
 #     service: one worker, RUNS submitted runs, from the first claim to the
 #     last verdict;
 #   - reads: p50 and p99 of the board's JSON and of the page with 1,000,000
-#     accepted runs of 100,000 players in the database (made in SQL).
+#     accepted runs of 100,000 players in the database (made in SQL); of
+#     pages deep in the board (offsets 50,000 and 99,000, 16 clients), which
+#     the front answers from its ordered board in memory, and the time of the
+#     front's first such read (it reads the whole order); and of changes of
+#     the board (pgbench, 8 clients, each a transaction that moves one
+#     player's row: the triggers' work of every verdict that changes it).
 #   bench/ranking.sh [build folder, default build]
 #   (SECONDS_EACH=10 RUNS=200; PARTS="ingest verify reads" to run only some)
 # Beside each ingest figure: the CPU time the service and PostgreSQL spent
@@ -149,12 +154,35 @@ echo "   made in $(( $(date +%s) - start )) s: $(psql_as -t -A -c "SELECT count(
 # (without this the first figure's p99 was 42 to 55 ms, the same read 2 ms
 # when measured again right after).
 wrk -t2 -c8 -d2s "${url}api/v1/board" >/dev/null 2>&1 || true
+# p50 and p99 of GET /$2 with $1 clients, for SECONDS; $3 a note.
+read_figure() {
+    local out
+    out=$(wrk -t2 -c"$1" -d${seconds}s --timeout 10s --latency "${url}$2" 2>&1) || true
+    printf '   GET /%-40s %3d clients%s: %8s/s, p50 %8s, p99 %8s %s\n' "$2" "$1" "${3:-}" \
+        "$(echo "$out" | sed -n 's/^Requests\/sec: *//p')" "$(echo "$out" | awk '$1 == "50%" { print $2 }')" \
+        "$(echo "$out" | awk '$1 == "99%" { print $2 }')" "$(echo "$out" | grep -E 'Non-2xx|Socket errors' | tr '\n' ' ' || true)"
+}
+# The front's first deep read reads the whole ordered board: timed alone.
+first=$(date +%s%N)
+curl -s -o /dev/null "${url}api/v1/board?limit=100&offset=50000"
+echo "   first deep read (the front reads the whole order): $(( ($(date +%s%N) - first) / 1000000 )) ms"
 for path in "api/v1/board" "api/v1/board?limit=100&offset=50000" "" "players/$(psql_as -t -A -c "SELECT tag FROM players LIMIT 1")"; do
-    out=$(wrk -t2 -c8 -d${seconds}s --timeout 10s --latency "${url}${path}" 2>&1) || true
-    rate=$(echo "$out" | sed -n 's/^Requests\/sec: *//p')
-    p50=$(echo "$out" | awk '$1 == "50%" { print $2 }')
-    p99=$(echo "$out" | awk '$1 == "99%" { print $2 }')
-    errors=$(echo "$out" | grep -E 'Non-2xx|Socket errors' | tr '\n' ' ' || true)
-    printf '   GET /%-36s 8 clients: %8s/s, p50 %8s, p99 %8s %s\n' "$path" "$rate" "$p50" "$p99" "$errors"
+    read_figure 8 "$path"
 done
+for offset in 50000 99000; do read_figure 16 "api/v1/board?limit=100&offset=$offset"; done
+# Changes of the board, each its own transaction as a verdict is: one
+# player's row moved (the triggers bump the version and log the change).
+cat >"$work/move.sql" <<'SQL'
+\set p random(1, 100000)
+UPDATE board SET score = score + 1 WHERE player = (SELECT min(id) FROM players) + :p - 1;
+SQL
+(cd "$work" && pgbench -n -c 8 -j 2 -T "$seconds" -l -f move.sql "$database" >pgbench.out 2>&1) || cat "$work/pgbench.out"
+cat "$work"/pgbench_log.* | awk '{ print $3 / 1000 }' | sort -n | awk -v tps="$(sed -n 's/^tps = \([0-9.]*\).*/\1/p' "$work/pgbench.out")" '
+    { t[NR] = $1 } END { printf "   board changes, 8 clients: %s a second, p50 %.2f ms, p99 %.2f ms\n", tps, t[int(NR * 0.5)], t[int(NR * 0.99)] }'
+# Deep reads while the board changes 100 times a second (verdicts landing
+# meanwhile): each change makes the front patch its order before it answers.
+(cd "$work" && pgbench -n -c 2 -j 1 -R 100 -T $((seconds + 2)) -f move.sql "$database" >/dev/null 2>&1) &
+changer=$!
+read_figure 16 "api/v1/board?limit=100&offset=50000" ", 100 changes/s"
+wait "$changer" || true
 fi

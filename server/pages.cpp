@@ -50,7 +50,9 @@ std::string run_rows(const std::vector<runs::BoardRow>& rows, bool link_players)
         "<th>日付</th><th>リプレイ</th></tr></thead>\n<tbody>\n";
     for (const runs::BoardRow& row : rows) {
         const std::string name = escape(shown_name(row.name));
-        html += "<tr><td class=\"place\">" + std::to_string(row.place) + "位</td><td class=\"name\">";
+        // A player's run other than their best is not on the board: no place.
+        const std::string place = row.place > 0 ? std::to_string(row.place) + "位" : "—";
+        html += "<tr><td class=\"place\">" + place + "</td><td class=\"name\">";
         html += link_players ? "<a href=\"/players/" + escape(row.player) + "\">" + name + "</a>" : name;
         html += "</td><td class=\"score\">" + std::to_string(row.score) + "点</td><td class=\"stages\">" +
                 std::to_string(row.stages) + "</td><td class=\"date\">" + date(row.played_at) +

@@ -17,6 +17,32 @@ std::string bytea(const db::Result& result, int row, int column) {
     return raw;
 }
 
+// The board's rows of a statement whose columns are the total, the version,
+// then for each row its name, score, stages, date, run, tag, accepted
+// order and player (all NULL when there is no row), places counted from
+// `first_place`; in `found` (when given) each row's key.
+Board board_of(const db::Result& rows, long long first_place, std::vector<BoardKey>* found) {
+    Board shown;
+    if (found != nullptr) found->clear();
+    if (rows.rows() == 0) return shown;
+    shown.total = rows.get_number(0, 0);
+    shown.version = rows.get_number(0, 1);
+    for (int i = 0; i < rows.rows(); ++i) {
+        if (rows.is_null(i, 3)) continue;  // no row asked for is there
+        BoardRow row;
+        row.place = first_place + static_cast<long long>(shown.rows.size());
+        row.name = bytea(rows, i, 2);
+        row.score = static_cast<int>(rows.get_number(i, 3));
+        row.stages = static_cast<int>(rows.get_number(i, 4));
+        row.played_at = rows.get_number(i, 5);
+        row.run = digest::to_hex(bytea(rows, i, 6));
+        row.player = rows.get(i, 7);
+        shown.rows.push_back(row);
+        if (found != nullptr) found->push_back({row.score, rows.get_number(i, 8), rows.get_number(i, 9)});
+    }
+    return shown;
+}
+
 }  // namespace
 
 Submitted submit(db::Connection& connection, const std::string& key_hash, const std::string& replay,
@@ -166,61 +192,105 @@ Board board(db::Connection& connection, int limit, long long offset) {
     // shown are joined to their runs and players.
     const db::Result rows = connection.exec(
         "SELECT s.total, s.version, COALESCE(NULLIF(r.name, ''::bytea), p.latest_name), b.score, r.stages, "
-        "  r.played_at, r.id, p.tag "
+        "  r.played_at, r.id, p.tag, b.accepted_order, b.player "
         "FROM board_summary s LEFT JOIN LATERAL ("
         "  SELECT player, run, score, accepted_order FROM board "
         "  ORDER BY score DESC, accepted_order LIMIT $1 OFFSET $2) b ON true "
         "LEFT JOIN runs r ON r.id = b.run LEFT JOIN players p ON p.id = b.player "
         "ORDER BY b.score DESC, b.accepted_order",
         {db::number(limit), db::number(offset)});
-    Board board;
-    if (rows.rows() == 0) return board;
-    board.total = rows.get_number(0, 0);
-    board.version = rows.get_number(0, 1);
-    for (int i = 0; i < rows.rows(); ++i) {
-        if (rows.is_null(i, 3)) continue;  // no row at this offset
-        BoardRow row;
-        row.place = offset + static_cast<long long>(board.rows.size()) + 1;
-        row.name = bytea(rows, i, 2);
-        row.score = static_cast<int>(rows.get_number(i, 3));
-        row.stages = static_cast<int>(rows.get_number(i, 4));
-        row.played_at = rows.get_number(i, 5);
-        row.run = digest::to_hex(bytea(rows, i, 6));
-        row.player = rows.get(i, 7);
-        board.rows.push_back(row);
-    }
-    return board;
+    return board_of(rows, offset + 1, nullptr);
 }
 
 long long board_version(db::Connection& connection) {
     return connection.exec_prepared("board_version", "SELECT version FROM board_summary", {}).get_number(0, 0);
 }
 
-std::vector<PlayerView> find_players(db::Connection& connection, const std::string& tag, int limit) {
+long long board_order(db::Connection& connection, std::vector<BoardKey>* keys) {
+    // One snapshot for both: the version is the one of these keys.
+    db::Transaction snapshot(connection);
+    snapshot.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+    const long long version = snapshot.exec("SELECT version FROM board_summary").get_number(0, 0);
+    const db::Result order =
+        snapshot.exec("SELECT score, accepted_order, player FROM board ORDER BY score DESC, accepted_order");
+    snapshot.commit();
+    keys->clear();
+    keys->reserve(static_cast<std::size_t>(order.rows()));
+    for (int i = 0; i < order.rows(); ++i)
+        keys->push_back({static_cast<int>(order.get_number(i, 0)), order.get_number(i, 1), order.get_number(i, 2)});
+    return version;
+}
+
+bool board_changes(db::Connection& connection, long long since, int most, std::vector<BoardChange>* changes,
+                   long long* version) {
+    const db::Result changed = connection.exec_prepared(
+        "board_changes",
+        "SELECT s.version, c.version, c.player IS NULL, c.came, c.score, c.accepted_order, c.player "
+        "FROM board_summary s LEFT JOIN LATERAL (SELECT * FROM board_changes WHERE version > $1 "
+        "  AND version <= s.version ORDER BY version, came, player LIMIT $2) c ON true "
+        "ORDER BY c.version, c.came, c.player",
+        {db::number(since), db::number(most + 1)});
+    changes->clear();
+    *version = changed.get_number(0, 0);
+    // Versions after the ones kept, or a database made anew (it counts from 1 again).
+    if (*version - since >= CHANGES_KEPT || *version < since) return false;
+    if (changed.rows() > most) return false;
+    for (int i = 0; i < changed.rows(); ++i) {
+        if (changed.is_null(i, 1)) continue;  // nothing changed
+        BoardChange change;
+        change.version = changed.get_number(i, 1);
+        change.reset = changed.get(i, 2) == "t";
+        change.came = changed.get(i, 3) == "t";
+        change.key = {static_cast<int>(changed.get_number(i, 4)), changed.get_number(i, 5), changed.get_number(i, 6)};
+        changes->push_back(change);
+    }
+    return true;
+}
+
+Board board_rows(db::Connection& connection, const std::vector<BoardKey>& keys, long long first_place,
+                 std::vector<BoardKey>* found) {
+    std::string players = "{";
+    for (const BoardKey& key : keys) players += (players.size() > 1 ? "," : "") + std::to_string(key.player);
+    players += "}";
+    // Each row by its player's key (the board's primary key): no walk.
+    const db::Result rows = connection.exec_prepared(
+        "board_rows",
+        "SELECT s.total, s.version, COALESCE(NULLIF(r.name, ''::bytea), p.latest_name), b.score, r.stages, "
+        "  r.played_at, r.id, p.tag, b.accepted_order, b.player "
+        "FROM board_summary s LEFT JOIN LATERAL ("
+        "  SELECT k.at, board.* FROM unnest($1::bigint[]) WITH ORDINALITY k(player, at) "
+        "  JOIN board ON board.player = k.player) b ON true "
+        "LEFT JOIN runs r ON r.id = b.run LEFT JOIN players p ON p.id = b.player "
+        "ORDER BY b.at",
+        {db::text(players)});
+    return board_of(rows, first_place, found);
+}
+
+std::vector<PlayerView> find_players(db::Connection& connection, const std::string& tag, int limit,
+                                     long long* version) {
     std::vector<PlayerView> players;
+    // The players and their board rows in one snapshot with the version.
     const db::Result found = connection.exec(
-        "SELECT p.id, p.latest_name, b.score, b.accepted_order FROM players p "
-        "LEFT JOIN board b ON b.player = p.id WHERE p.tag = $1 ORDER BY p.id",
+        "SELECT s.version, p.id, p.latest_name, b.score, b.accepted_order, b.run FROM board_summary s "
+        "LEFT JOIN players p ON p.tag = $1 LEFT JOIN board b ON b.player = p.id ORDER BY p.id",
         {db::text(tag)});
+    *version = found.rows() > 0 ? found.get_number(0, 0) : 0;
     for (int i = 0; i < found.rows(); ++i) {
+        if (found.is_null(i, 1)) continue;  // no such player
         PlayerView player;
         player.tag = tag;
-        player.name = bytea(found, i, 1);
-        if (!found.is_null(i, 2)) {
-            player.place = connection
-                               .exec(
-                                   "SELECT 1 + count(*) FROM board WHERE score > $1 OR "
-                                   "(score = $1 AND accepted_order < $2)",
-                                   {db::text(found.get(i, 2)), db::text(found.get(i, 3))})
-                               .get_number(0, 0);
+        player.name = bytea(found, i, 2);
+        if (!found.is_null(i, 3)) {
+            player.on_board = true;
+            player.key = {static_cast<int>(found.get_number(i, 3)), found.get_number(i, 4), found.get_number(i, 1)};
+            player.board_run = digest::to_hex(bytea(found, i, 5));
         }
         const db::Result runs = connection.exec(
             "SELECT COALESCE(NULLIF(name, ''::bytea), $3), score, stages, played_at, id FROM runs "
             "WHERE player = $1 AND status = 'accepted' ORDER BY score DESC, accepted_order LIMIT $2",
-            {db::text(found.get(i, 0)), db::number(limit), db::bytes(player.name)});
+            {db::text(found.get(i, 1)), db::number(limit), db::bytes(player.name)});
         for (int r = 0; r < runs.rows(); ++r) {
             BoardRow row;
-            row.place = r + 1;
             row.name = bytea(runs, r, 0);
             row.score = static_cast<int>(runs.get_number(r, 1));
             row.stages = static_cast<int>(runs.get_number(r, 2));
@@ -232,6 +302,11 @@ std::vector<PlayerView> find_players(db::Connection& connection, const std::stri
         players.push_back(player);
     }
     return players;
+}
+
+void place_runs(PlayerView* player, long long place) {
+    player->place = player->on_board ? place : 0;
+    for (BoardRow& row : player->runs) row.place = player->on_board && row.run == player->board_run ? place : 0;
 }
 
 }  // namespace runs

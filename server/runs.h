@@ -78,9 +78,27 @@ bool find_run(db::Connection& connection, const std::string& id, RunView* run);
 // The stored replay of run `id`; false when there is none.
 bool find_replay(db::Connection& connection, const std::string& id, std::string* replay);
 
+// Where a player's row stands on the board: the higher score first, of
+// two equal scores the run accepted first (accepted_order is unique; the
+// player only makes the key whole).
+struct BoardKey {
+    int score = 0;
+    long long accepted_order = 0;
+    long long player = 0;  // players.id
+};
+// True when `a` stands above `b`.
+inline bool above(const BoardKey& a, const BoardKey& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.accepted_order != b.accepted_order) return a.accepted_order < b.accepted_order;
+    return a.player < b.player;
+}
+inline bool operator==(const BoardKey& a, const BoardKey& b) {
+    return a.score == b.score && a.accepted_order == b.accepted_order && a.player == b.player;
+}
+
 struct BoardRow {
-    long long place = 0;
-    std::string name;  // Shift-JIS, "" for ななしさん
+    long long place = 0;  // 0: not on the board (a player's run other than their best)
+    std::string name;     // Shift-JIS, "" for ななしさん
     int score = 0, stages = 0;
     std::int64_t played_at = 0;
     std::string run;     // hex
@@ -91,19 +109,65 @@ struct Board {
     long long version = 0;  // changes with every change of what the board shows
     std::vector<BoardRow> rows;
 };
-// Each player's best accepted run, best first, ties to the run accepted first.
+// Each player's best accepted run, best first, ties to the run accepted
+// first. The database walks `offset` rows of the board's index to find
+// them: the front reads deep pages through board_rows instead.
 Board board(db::Connection& connection, int limit, long long offset);
 
 // The board's version now (see Board::version): one row read.
 long long board_version(db::Connection& connection);
 
+// ------------------------------------------------------- the board's order
+// A front keeps the whole board's order in memory (see board_cache.h): read
+// whole once, then patched with what changed, which the database logs with
+// each change of the board (migration 3).
+
+// The whole order, best first, and the version it is at (one snapshot).
+long long board_order(db::Connection& connection, std::vector<BoardKey>* keys);
+
+// The database keeps what changed for this many versions of the board: a
+// front further behind reads the whole order again.
+constexpr long long CHANGES_KEPT = 10000;
+
+struct BoardChange {
+    long long version = 0;
+    bool reset = false;  // the board was emptied: read the whole order again
+    bool came = false;   // `key` came onto the board (else it left it)
+    BoardKey key;
+};
+// What changed after version `since`, oldest first (within one version the
+// keys that left before those that came), and the version it brings the
+// order to. False when the changes are no longer all kept, or more than
+// `most` of them (reading the whole order is then the shorter way).
+bool board_changes(db::Connection& connection, long long since, int most, std::vector<BoardChange>* changes,
+                   long long* version);
+
+// The board rows of the players of `keys`, in that order, their places
+// counted from `first_place`, with the board's total and version; in one
+// snapshot; in `found` the key of each row. The caller checks the version
+// is the one its keys are at: at another, a key may have moved or left (its
+// row is then missing, or its key in `found` differs from the one asked).
+Board board_rows(db::Connection& connection, const std::vector<BoardKey>& keys, long long first_place,
+                 std::vector<BoardKey>* found);
+
 struct PlayerView {
     std::string tag;
-    std::string name;            // Shift-JIS, "" for ななしさん
+    std::string name;  // Shift-JIS, "" for ななしさん
+    bool on_board = false;
+    BoardKey key;                // the player's row on the board, when on_board
+    std::string board_run;       // hex, the run of that row
     long long place = 0;         // on the board, 0 when none of the player's runs was accepted
-    std::vector<BoardRow> runs;  // accepted runs, best first (place: their rank on the board)
+    std::vector<BoardRow> runs;  // accepted runs, best first (place: see place_runs)
 };
-// The players whose tag is `tag` (nearly always one).
-std::vector<PlayerView> find_players(db::Connection& connection, const std::string& tag, int limit);
+// The players whose tag is `tag` (nearly always one), and in `version` the
+// board's version their keys were read at. Their places are left 0: the
+// front finds them in its order (place_runs).
+std::vector<PlayerView> find_players(db::Connection& connection, const std::string& tag, int limit, long long* version);
+
+// Gives `player` its world place (0: not on the board) and each of its runs
+// its place on the board: the one run that stands there gets the player's
+// place; the player's other runs are not on the board (it holds each
+// player's best run only) and get 0, shown as no place.
+void place_runs(PlayerView* player, long long place);
 
 }  // namespace runs

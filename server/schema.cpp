@@ -107,6 +107,54 @@ END $$;
 CREATE TRIGGER board_name AFTER UPDATE OF latest_name ON players
     FOR EACH ROW WHEN (OLD.latest_name IS DISTINCT FROM NEW.latest_name) EXECUTE FUNCTION board_name_changed();
 )sql",
+    // 3: what each version of the board changed in its order, logged by the
+    // same triggers: a front keeps the whole ordered board in memory (deep
+    // pages and a player's world place without counting rows) and patches it
+    // with these rows instead of reading it again. The last 10,000 versions
+    // are kept (runs::CHANGES_KEPT); a front further behind reads it whole.
+    R"sql(
+CREATE TABLE board_changes (
+    version        bigint NOT NULL,
+    player         bigint,              -- NULL: the board was emptied
+    came           boolean NOT NULL,    -- the key came onto the board, else it left
+    score          integer,
+    accepted_order bigint
+);
+CREATE INDEX board_changes_version ON board_changes (version);
+
+CREATE OR REPLACE FUNCTION board_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    now_version bigint;
+BEGIN
+    IF TG_OP = 'TRUNCATE' THEN
+        UPDATE board_summary SET total = 0, version = version + 1 RETURNING version INTO now_version;
+        INSERT INTO board_changes (version, came) VALUES (now_version, false);
+    ELSIF TG_OP = 'INSERT' THEN
+        IF NOT EXISTS (SELECT 1 FROM added) THEN RETURN NULL; END IF;
+        UPDATE board_summary SET total = total + (SELECT count(*) FROM added), version = version + 1
+            RETURNING version INTO now_version;
+        INSERT INTO board_changes SELECT now_version, player, true, score, accepted_order FROM added;
+    ELSIF TG_OP = 'DELETE' THEN
+        IF NOT EXISTS (SELECT 1 FROM removed) THEN RETURN NULL; END IF;
+        UPDATE board_summary SET total = total - (SELECT count(*) FROM removed), version = version + 1
+            RETURNING version INTO now_version;
+        INSERT INTO board_changes SELECT now_version, player, false, score, accepted_order FROM removed;
+    ELSE
+        IF NOT EXISTS (SELECT 1 FROM changed) THEN RETURN NULL; END IF;
+        UPDATE board_summary SET version = version + 1 RETURNING version INTO now_version;
+        INSERT INTO board_changes SELECT now_version, player, false, score, accepted_order FROM moved_from;
+        INSERT INTO board_changes SELECT now_version, player, true, score, accepted_order FROM changed;
+    END IF;
+    -- Once every 100 versions, the changes older than the kept ones go.
+    IF now_version % 100 = 0 THEN
+        DELETE FROM board_changes WHERE version <= now_version - 10000;
+    END IF;
+    RETURN NULL;
+END $$;
+DROP TRIGGER board_moved ON board;
+CREATE TRIGGER board_moved AFTER UPDATE ON board REFERENCING OLD TABLE AS moved_from NEW TABLE AS changed
+    FOR EACH STATEMENT EXECUTE FUNCTION board_changed();
+)sql",
 };
 
 constexpr int LATEST = static_cast<int>(sizeof MIGRATIONS / sizeof MIGRATIONS[0]);
