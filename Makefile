@@ -12,7 +12,7 @@ run: build
 # The world ranking on this machine: a PostgreSQL cluster in ranking-server/
 # (made on the first run), migrated, and the service on 127.0.0.1:8080 with
 # two workers. Ctrl+C stops both.
-RANKING_PACKAGES = postgresql libcpp-httplib-dev libpq-dev libssl-dev nlohmann-json3-dev
+RANKING_PACKAGES = postgresql libboost-dev libpq-dev libssl-dev nlohmann-json3-dev
 ranking-server: build
 	tools/install-deps.sh $(RANKING_PACKAGES)
 	tools/ranking-server.sh run ranking-server --listen 127.0.0.1:8080 --workers 2

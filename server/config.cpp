@@ -2,11 +2,14 @@
 // `key = value`), so the help lists each once.
 #include "config.h"
 
+#include <arpa/inet.h>
+
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -35,12 +38,37 @@ Setter words(std::string RankingConfig::*field) {
     };
 }
 
+// A comma-separated list of IPv4 or IPv6 addresses, or nothing.
+Setter addresses(std::string RankingConfig::*field) {
+    return [field](RankingConfig& config, const std::string& text) {
+        std::stringstream list(text);
+        std::string item;
+        while (std::getline(list, item, ',')) {
+            const std::size_t first = item.find_first_not_of(" \t");
+            if (first == std::string::npos) return false;
+            item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
+            unsigned char bytes[16];
+            if (inet_pton(AF_INET, item.c_str(), bytes) != 1 && inet_pton(AF_INET6, item.c_str(), bytes) != 1)
+                return false;
+        }
+        config.*field = text;
+        return true;
+    };
+}
+
 const std::map<std::string, Setter>& keys() {
     static const std::map<std::string, Setter> table = {
         {"database", words(&RankingConfig::database)},
         {"listen", words(&RankingConfig::listen)},
         {"workers", number(&RankingConfig::workers, 0, 256)},
         {"http-threads", number(&RankingConfig::http_threads, 1, 1024)},
+        {"max-connections", number(&RankingConfig::max_connections, 1, 1000000)},
+        {"address-connections", number(&RankingConfig::address_connections, 1, 1000000)},
+        {"header-seconds", number(&RankingConfig::header_seconds, 1, 3600)},
+        {"body-seconds", number(&RankingConfig::body_seconds, 1, 3600)},
+        {"idle-seconds", number(&RankingConfig::idle_seconds, 1, 3600)},
+        {"requests-per-connection", number(&RankingConfig::requests_per_connection, 1, 1000000)},
+        {"trusted-proxy", addresses(&RankingConfig::trusted_proxy)},
         {"db-connections", number(&RankingConfig::db_connections, 1, 256)},
         {"key-per-minute", number(&RankingConfig::key_per_minute, 1, INT_MAX / 2)},
         {"key-burst", number(&RankingConfig::key_burst, 1, INT_MAX / 2)},
@@ -145,8 +173,24 @@ Options (each also a "key = value" line of the config file):
                               (default: dbname=varnholt_ranking)
   --listen ADDRESS:PORT       where the HTTP service listens (127.0.0.1:8080)
   --workers N                 workers `serve` starts beside itself (2)
-  --http-threads N            client connections served at once (32): a
-                              connection kept alive holds its thread
+  --http-threads N            requests answered at once (32); client
+                              connections are held apart from them
+  --max-connections N         client connections held at once (1024),
+  --address-connections N       from one address (32); one more is closed
+                              at once (a trusted proxy's are not counted)
+  --header-seconds N          a request's headers must arrive within N
+                              seconds of its first byte (10),
+  --body-seconds N              its body within N seconds after them (30);
+                              else the answer is 408 and the connection ends
+  --idle-seconds N            a kept-alive connection waits N seconds for
+                              its next request (5),
+  --requests-per-connection N   and is closed after N requests (100)
+  --trusted-proxy ADDRESS[,ADDRESS...]
+                              reverse proxies whose X-Forwarded-For is
+                              believed: its last address is the player's,
+                              for the rate limits and the log; a request
+                              from one whose last address is none is
+                              refused (400). Default: none
   --db-connections N          the service's connections to the database (8)
   --key-per-minute N          submissions per player key a minute (12),
   --key-burst N                 after a first burst of (30)

@@ -9,8 +9,18 @@ struct RankingConfig {
     std::string database = "dbname=varnholt_ranking";  // a libpq connection string or URL
     std::string listen = "127.0.0.1:8080";             // address:port of the HTTP service
     int workers = 2;                                   // worker processes `serve` starts beside itself
-    int http_threads = 32;                             // requests served at once
+    int http_threads = 32;                             // requests answered at once
     int db_connections = 8;                            // connections the HTTP service keeps to the database
+    // The front's hold on client connections (see http_front.h).
+    int max_connections = 1024;         // held at once, in all
+    int address_connections = 32;       // held at once from one address (a trusted proxy's are not counted)
+    int header_seconds = 10;            // for a request's headers, from its first byte
+    int body_seconds = 30;              // for its body, after its headers
+    int idle_seconds = 5;               // a kept-alive connection waits this long for its next request
+    int requests_per_connection = 100;  // then the connection is closed
+    // Addresses (comma-separated) of the reverse proxies whose
+    // X-Forwarded-For names the player's address; empty: none.
+    std::string trusted_proxy;
     // Submissions allowed per player key and per address: a bucket of
     // `burst` that fills at `per_minute`.
     int key_per_minute = 12;

@@ -1,15 +1,19 @@
 // Routes of the HTTP service (see service.h). Each request leases one
 // database connection; when the database is away the answer is 503 with
-// Retry-After, and the next request tries a new connection.
+// Retry-After, and the next request tries a new connection. The front
+// (http_front.h) holds the connections and hands each request here.
 #include "service.h"
 
-#include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "board_cache.h"
 #include "database.h"
 #include "digest.h"
+#include "http_front.h"
 #include "pages.h"
 #include "platform/replay_file.h"
 #include "rate_limit.h"
@@ -40,16 +45,16 @@ using json = nlohmann::json;
 // Names are converted with every bad byte replaced, so this never throws.
 std::string json_text(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-void answer_json(httplib::Response& response, int status, const json& body) {
+void answer_json(HttpResponse& response, int status, const json& body) {
     response.status = status;
     response.set_content(json_text(body), "application/json");
 }
 
-void answer_error(httplib::Response& response, int status, const std::string& reason) {
+void answer_error(HttpResponse& response, int status, const std::string& reason) {
     answer_json(response, status, json{{"error", reason}});
 }
 
-void answer_page(httplib::Response& response, int status, const std::string& html) {
+void answer_page(HttpResponse& response, int status, const std::string& html) {
     response.status = status;
     // Nothing but the page itself and its own style: no script, nothing from elsewhere.
     response.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
@@ -58,9 +63,9 @@ void answer_page(httplib::Response& response, int status, const std::string& htm
 
 // The player key: exactly 32 lowercase hexadecimal digits. Its hash is all
 // the service keeps.
-bool read_player_key(const httplib::Request& request, std::string* key_hash) {
-    const std::string key = request.get_header_value(PLAYER_HEADER);
-    if (key.size() != 32 || request.get_header_value_count(PLAYER_HEADER) != 1) return false;
+bool read_player_key(const HttpRequest& request, std::string* key_hash) {
+    const std::string key = request.header(PLAYER_HEADER);
+    if (key.size() != 32 || request.header_count(PLAYER_HEADER) != 1) return false;
     std::string raw;
     if (!digest::from_hex(key, &raw)) return false;
     *key_hash = digest::sha256(raw);
@@ -68,13 +73,13 @@ bool read_player_key(const httplib::Request& request, std::string* key_hash) {
 }
 
 // A number of a query parameter within [low, high], or `fallback` when absent.
-bool query_number(const httplib::Request& request, const char* name, long long low, long long high, long long fallback,
+bool query_number(const HttpRequest& request, const char* name, long long low, long long high, long long fallback,
                   long long* value) {
     if (!request.has_param(name)) {
         *value = fallback;
         return true;
     }
-    const std::string text = request.get_param_value(name);
+    const std::string text = request.param(name);
     if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     *value = std::stoll(text);
     return *value >= low && *value <= high;
@@ -96,65 +101,67 @@ json run_json(const runs::RunView& run) {
 }
 
 class Service {
+    struct Route {
+        std::string method;  // GET (which HEAD takes too) or POST
+        std::regex pattern;  // of the whole path
+        std::function<void(const HttpRequest&, HttpResponse&)> answer;
+    };
+
 public:
-    explicit Service(const RankingConfig& config)
+    Service(const RankingConfig& config, std::vector<pid_t> workers)
         : pool_(config.database, static_cast<std::size_t>(config.db_connections)),
           by_key_(config.key_per_minute, config.key_burst),
-          by_address_(config.address_per_minute, config.address_burst) {}
-
-    void route(httplib::Server& server) {
+          by_address_(config.address_per_minute, config.address_burst),
+          workers_(std::move(workers)) {
         // The body is read raw, whatever its Content-Type says (curl's
-        // --data-binary calls it a form, which httplib would parse).
-        server.Post("/api/v1/runs",
-                    [this](const httplib::Request& q, httplib::Response& a, const httplib::ContentReader& read) {
-                        std::string body;
-                        bool over = false;
-                        const bool whole = read([&body, &over](const char* data, std::size_t length) {
-                            over = body.size() + length > MAX_REPLAY_BYTES;
-                            if (!over) body.append(data, length);
-                            return !over;
-                        });
-                        // httplib refuses a Content-Length over the limit before reading.
-                        if (over || a.status == 413) return answer_error(a, 413, "the replay is over 65536 bytes");
-                        if (!whole) return answer_error(a, 400, "the body could not be read whole");
-                        submit(q, body, a);
-                    });
-        server.Get(R"(/api/v1/runs/([0-9a-f]{64}))",
-                   [this](const httplib::Request& q, httplib::Response& a) { show_run(q, a); });
-        server.Get("/api/v1/board", [this](const httplib::Request& q, httplib::Response& a) { show_board(q, a); });
-        server.Get(R"(/replays/([0-9a-f]{64})\.replay)",
-                   [this](const httplib::Request& q, httplib::Response& a) { send_replay(q, a); });
-        server.Get("/", [this](const httplib::Request& q, httplib::Response& a) { show_board_page(q, a); });
-        server.Get(R"(/players/([0-9a-f]{8}))",
-                   [this](const httplib::Request& q, httplib::Response& a) { show_player_page(q, a); });
-        // A lost database ends any request alike.
-        server.set_exception_handler(
-            [](const httplib::Request&, httplib::Response& a, const std::exception_ptr& error) {
-                try {
-                    std::rethrow_exception(error);
-                } catch (const db::Unavailable&) {
-                    a.set_header("Retry-After", std::to_string(RETRY_AFTER_UNAVAILABLE));
-                    answer_error(a, 503, "the database is away; try again");
-                } catch (const std::exception& e) {
-                    std::fprintf(stderr, "varnholt-ranking: %s\n", e.what());
-                    answer_error(a, 500, "internal error");
-                } catch (...) {
-                    answer_error(a, 500, "internal error");
-                }
-            });
-        // httplib's own refusals (413 for a body over the limit, 404 for an
-        // unknown path) get a JSON reason too.
-        server.set_error_handler([](const httplib::Request&, httplib::Response& a) {
-            if (!a.body.empty()) return;
-            if (a.status == 413) answer_error(a, 413, "the replay is over 65536 bytes");
-            if (a.status == 404) answer_error(a, 404, "not found");
-        });
+        // --data-binary calls it a form); the front refused one over
+        // MAX_REPLAY_BYTES already.
+        routes_ = {
+            {"POST", std::regex("/api/v1/runs"), [this](const HttpRequest& q, HttpResponse& a) { submit(q, a); }},
+            {"GET", std::regex("/api/v1/runs/([0-9a-f]{64})"),
+             [this](const HttpRequest& q, HttpResponse& a) { show_run(q, a); }},
+            {"GET", std::regex("/api/v1/board"), [this](const HttpRequest& q, HttpResponse& a) { show_board(q, a); }},
+            {"GET", std::regex(R"(/replays/([0-9a-f]{64})\.replay)"),
+             [this](const HttpRequest& q, HttpResponse& a) { send_replay(q, a); }},
+            {"GET", std::regex("/"), [this](const HttpRequest& q, HttpResponse& a) { show_board_page(q, a); }},
+            {"GET", std::regex("/players/([0-9a-f]{8})"),
+             [this](const HttpRequest& q, HttpResponse& a) { show_player_page(q, a); }},
+            {"GET", std::regex("/healthz"), [this](const HttpRequest&, HttpResponse& a) { show_health(a); }},
+        };
+    }
+
+    // Answers one request (on one of the front's handler threads). HEAD is
+    // answered as GET is; the front sends the head alone.
+    void answer(const HttpRequest& request, HttpResponse& response) {
+        const std::string method = request.method == "HEAD" ? "GET" : request.method;
+        for (const Route& route : routes_) {
+            std::smatch found;
+            if (route.method != method || !std::regex_match(request.path, found, route.pattern)) continue;
+            HttpRequest matched = request;
+            for (const auto& group : found) matched.matches.push_back(group.str());
+            // A lost database ends any request alike.
+            try {
+                route.answer(matched, response);
+            } catch (const db::Unavailable&) {
+                response = HttpResponse{};
+                response.set_header("Retry-After", std::to_string(RETRY_AFTER_UNAVAILABLE));
+                answer_error(response, 503, "the database is away; try again");
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "varnholt-ranking: %s\n", e.what());
+                response = HttpResponse{};
+                answer_error(response, 500, "internal error");
+            }
+            return;
+        }
+        answer_error(response, 404, "not found");
     }
 
 private:
-    void submit(const httplib::Request& request, const std::string& body, httplib::Response& response) {
+    void submit(const HttpRequest& request, HttpResponse& response) {
+        const std::string& body = request.body;
         const auto now = std::chrono::steady_clock::now();
-        if (const int wait = by_address_.take(request.remote_addr, now)) return too_many(response, wait);
+        // The player's address: a trusted proxy's X-Forwarded-For, else the connection's.
+        if (const int wait = by_address_.take(request.client, now)) return too_many(response, wait);
         std::string key_hash;
         if (!read_player_key(request, &key_hash))
             return answer_error(response, 400, "missing or malformed X-Varnholt-Player (32 lowercase hex digits)");
@@ -172,24 +179,24 @@ private:
 
         db::Pool::Lease connection(pool_);
         const runs::Submitted run =
-            runs::submit(*connection, key_hash, body, request.remote_addr, replay.game_version, refused);
+            runs::submit(*connection, key_hash, body, request.client, replay.game_version, refused);
         answer_json(response, 202,
                     json{{"id", run.id}, {"status", run.status}, {"status_url", "/api/v1/runs/" + run.id}});
     }
 
-    static void too_many(httplib::Response& response, int wait) {
+    static void too_many(HttpResponse& response, int wait) {
         response.set_header("Retry-After", std::to_string(wait));
         answer_error(response, 429, "too many submissions; try again in " + std::to_string(wait) + " s");
     }
 
-    void show_run(const httplib::Request& request, httplib::Response& response) {
+    void show_run(const HttpRequest& request, HttpResponse& response) {
         db::Pool::Lease connection(pool_);
         runs::RunView run;
         if (!runs::find_run(*connection, request.matches[1], &run)) return answer_error(response, 404, "no such run");
         answer_json(response, 200, run_json(run));
     }
 
-    void show_board(const httplib::Request& request, httplib::Response& response) {
+    void show_board(const HttpRequest& request, HttpResponse& response) {
         long long limit = 0, offset = 0;
         if (!query_number(request, "limit", 1, BOARD_MAX_ROWS, BOARD_DEFAULT_ROWS, &limit) ||
             !query_number(request, "offset", 0, BOARD_MAX_OFFSET, 0, &offset))
@@ -215,7 +222,7 @@ private:
         return json_text(json{{"total", board.total}, {"rows", rows}});
     }
 
-    void send_replay(const httplib::Request& request, httplib::Response& response) {
+    void send_replay(const HttpRequest& request, HttpResponse& response) {
         db::Pool::Lease connection(pool_);
         std::string replay;
         const std::string id = request.matches[1];
@@ -224,23 +231,64 @@ private:
         response.set_content(replay, "application/octet-stream");
     }
 
-    void show_board_page(const httplib::Request&, httplib::Response& response) {
+    void show_board_page(const HttpRequest&, HttpResponse& response) {
         db::Pool::Lease connection(pool_);
         answer_page(response, 200, board_cache_.read(*connection, PAGE_ROWS, 0, "page", pages::board_page));
     }
 
-    void show_player_page(const httplib::Request& request, httplib::Response& response) {
+    void show_player_page(const HttpRequest& request, HttpResponse& response) {
         db::Pool::Lease connection(pool_);
-        const std::vector<runs::PlayerView> players =
-            board_cache_.find_players(*connection, request.matches[1], PAGE_ROWS);
+        const std::vector<runs::PlayerView> players = runs::find_players(*connection, request.matches[1], PAGE_ROWS);
         if (players.empty()) return answer_page(response, 404, pages::not_found_page());
         answer_page(response, 200, pages::player_page(players));
+    }
+
+    // 200 while this service can answer and its runs get verified: the
+    // database reached, and a worker of its own alive (or none started:
+    // --workers 0 leaves verification to workers elsewhere); 503 else.
+    void show_health(HttpResponse& response) {
+        bool database = false;
+        json queue = nullptr;
+        try {
+            db::Pool::Lease connection(pool_);
+            queue = connection->exec("SELECT count(*) FROM runs WHERE status = 'pending'").get_number(0, 0);
+            database = true;
+        } catch (const std::exception&) {
+        }
+        json workers = "elsewhere";
+        bool verifying = true;
+        if (!workers_.empty()) {
+            int alive = 0;
+            for (const pid_t pid : workers_) alive += process_alive(pid) ? 1 : 0;
+            workers = json{{"started", workers_.size()}, {"alive", alive}};
+            verifying = alive > 0;
+        }
+        const bool healthy = database && verifying;
+        answer_json(response, healthy ? 200 : 503,
+                    json{{"status", healthy ? "ok" : "unhealthy"},
+                         {"database", database ? "reachable" : "unreachable"},
+                         {"workers", workers},
+                         {"queue", queue}});
+    }
+
+    // Alive: the process is there and has not ended (a child that ended and
+    // was not yet waited for is a zombie, state Z).
+    static bool process_alive(pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        const std::size_t paren = line.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= line.size()) return false;
+        const char state = line[paren + 2];
+        return state != 'Z' && state != 'X';
     }
 
     db::Pool pool_;
     BoardCache board_cache_;
     RateLimit by_key_;
     RateLimit by_address_;
+    const std::vector<pid_t> workers_;
+    std::vector<Route> routes_;
 };
 
 bool split_listen(const std::string& listen, std::string* host, int* port) {
@@ -255,7 +303,29 @@ bool split_listen(const std::string& listen, std::string* host, int* port) {
 }
 
 // The HTTP service itself, until SIGINT or SIGTERM.
-int serve_http(const RankingConfig& config, const std::string& host, int port);
+int serve_http(const RankingConfig& config, const std::string& host, int port, const std::vector<pid_t>& workers);
+
+// The front's settings from the service's.
+HttpFrontSettings front_settings(const RankingConfig& config) {
+    HttpFrontSettings settings;
+    settings.handler_threads = config.http_threads;
+    settings.max_connections = config.max_connections;
+    settings.address_connections = config.address_connections;
+    settings.header_seconds = config.header_seconds;
+    settings.body_seconds = config.body_seconds;
+    settings.idle_seconds = config.idle_seconds;
+    settings.requests_per_connection = config.requests_per_connection;
+    settings.body_limit = MAX_REPLAY_BYTES;
+    settings.body_limit_reason = "the replay is over 65536 bytes";
+    std::stringstream proxies(config.trusted_proxy);
+    std::string proxy;
+    while (std::getline(proxies, proxy, ',')) {
+        const std::size_t first = proxy.find_first_not_of(" \t");
+        if (first != std::string::npos)
+            settings.trusted_proxies.push_back(proxy.substr(first, proxy.find_last_not_of(" \t") - first + 1));
+    }
+    return settings;
+}
 
 }  // namespace
 
@@ -284,7 +354,7 @@ int serve(const RankingConfig& config) {
     // before any thread is.
     std::vector<pid_t> workers(static_cast<std::size_t>(config.workers));
     start_workers(config, config.workers, workers.data());
-    const int status = serve_http(config, host, port);
+    const int status = serve_http(config, host, port, workers);
     for (const pid_t pid : workers) kill(pid, SIGTERM);
     for (const pid_t pid : workers) waitpid(pid, nullptr, 0);
     return status;
@@ -292,7 +362,7 @@ int serve(const RankingConfig& config) {
 
 namespace {
 
-int serve_http(const RankingConfig& config, const std::string& host, int port) {
+int serve_http(const RankingConfig& config, const std::string& host, int port, const std::vector<pid_t>& workers) {
     // SIGINT and SIGTERM go to one thread that stops the server; every other
     // thread has them blocked.
     sigset_t stop_signals;
@@ -301,36 +371,24 @@ int serve_http(const RankingConfig& config, const std::string& host, int port) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    Service service(config);
-    httplib::Server server;
-    const int threads = config.http_threads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    server.set_payload_max_length(MAX_REPLAY_BYTES);
-    // An answer goes out as its head and then its body: without this the
-    // body waits for the client's delayed acknowledgement of the head (40 ms
-    // on Linux) whenever the connection is kept alive.
-    server.set_tcp_nodelay(true);
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    service.route(server);
+    Service service(config, workers);
+    HttpFront front(front_settings(config), [&service](const HttpRequest& request, HttpResponse& response) {
+        service.answer(request, response);
+    });
     // Port 0: any free port (the tests' way); the line below names it.
-    if (port == 0)
-        port = server.bind_to_any_port(host);
-    else if (!server.bind_to_port(host, port))
-        port = -1;
-    if (port <= 0) {
+    if (!front.bind(host, &port)) {
         std::fprintf(stderr, "varnholt-ranking: cannot listen on %s\n", config.listen.c_str());
         return 1;
     }
-    std::thread stopper([&server, stop_signals] {
+    std::thread stopper([&front, stop_signals] {
         int signal_number = 0;
         sigwait(&stop_signals, &signal_number);
-        server.stop();
+        front.stop();
     });
     std::printf("varnholt-ranking: serving on http://%s:%d/\n", host.c_str(), port);
     std::fflush(stdout);
-    server.listen_after_bind();
-    // Stopped from elsewhere (the listening socket failed): wake the stopper.
+    front.run();
+    // Stopped from elsewhere: wake the stopper.
     kill(getpid(), SIGTERM);
     stopper.join();
     return 0;

@@ -9,7 +9,7 @@ packages="build-essential cmake pkg-config
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libpq-dev libssl-dev nlohmann-json3-dev $*"
+  libcpp-httplib-dev libboost-dev libpq-dev libssl-dev nlohmann-json3-dev $*"
 
 missing=""
 for package in $packages; do
