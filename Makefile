@@ -20,9 +20,10 @@ ranking-server: build
 # The end-to-end tests play the real game in an X server of its own, alone and
 # under a window manager; the desktop files are checked by Debian's validators,
 # and the installed replay file type by shared-mime-info and gio.
-# The world ranking's tests start PostgreSQL and load the board in chromium.
+# The world ranking's tests start PostgreSQL, load the board in chromium and
+# put nginx in front of the service.
 TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base \
-  shared-mime-info libglib2.0-bin postgresql chromium curl
+  shared-mime-info libglib2.0-bin postgresql chromium curl nginx
 
 # The Windows edition's tests (label windows) run it under Wine; before
 # them, what needs root for its cross-build (its packages, the deb-src entry
