@@ -44,12 +44,17 @@ namespace platform {
 // Called first by main, before the command line is read. Windows: attaches
 // stdout and stderr to the console the game was started from (for --help,
 // --version and --verify; a game started from the desktop has none), gives
-// the arguments as UTF-8, names the files after --replay and --verify from
-// the folder the player is in, and moves to the game's folder (places.h).
-// Linux: nothing (the launcher did it). False, with a line on stderr, when
-// the game's folder cannot be made or entered: the game ends with
-// EXIT_RANKING_FILE.
+// the arguments as UTF-8, notes the folder the player is in, and moves to
+// the game's folder (places.h). Linux: nothing (the launcher did it). False,
+// with a line on stderr, when the game's folder cannot be made or entered:
+// the game ends with EXIT_RANKING_FILE.
 bool prepare_process(int* argc, char*** argv);
+
+// A file the player named on the command line, as the game can open it from
+// its own folder: on Windows a relative path is taken from the folder the
+// player started the game in; on Linux the path as it is (the launcher gave
+// it its full path already).
+std::string file_named_by_player(const char* path);
 
 // ---------------------------------------------------------------- handles
 // A picture, sound or font is named by an integer handle; -1 means the load

@@ -36,26 +36,30 @@ void attach_console() {
     if (!err) std::freopen("CONOUT$", "w", stderr);
 }
 
-// The options whose argument is a file the player names from their own
-// folder: made absolute before the game moves to its folder.
-bool names_a_file(const std::string& option) { return option == "--replay" || option == "--verify"; }
+// The folder the player started the game in, before it moved to its own:
+// the files the player names are taken from there.
+std::wstring start_folder;
 
-std::string absolute(const std::wstring& path) {
+std::wstring full_path(const std::wstring& path) {
     const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return wide_path::to_utf8(path);
+    if (length == 0) return path;
     std::wstring full(length, L'\0');
     full.resize(GetFullPathNameW(path.c_str(), length, full.data(), nullptr));
-    return wide_path::to_utf8(full);
+    return full;
+}
+
+void note_start_folder() {
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    if (length == 0) return;
+    start_folder.assign(length, L'\0');
+    start_folder.resize(GetCurrentDirectoryW(length, start_folder.data()));
 }
 
 void read_arguments() {
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide == nullptr) return;
-    for (int i = 0; i < count; ++i) {
-        const bool file = i > 0 && names_a_file(arguments.back());
-        arguments.push_back(file ? absolute(wide[i]) : wide_path::to_utf8(wide[i]));
-    }
+    for (int i = 0; i < count; ++i) arguments.push_back(wide_path::to_utf8(wide[i]));
     LocalFree(wide);
     for (std::string& argument : arguments) argument_pointers.push_back(argument.data());
     argument_pointers.push_back(nullptr);
@@ -68,11 +72,29 @@ namespace platform {
 bool prepare_process(int* argc, char*** argv) {
     attach_console();
     read_arguments();
+    note_start_folder();
     if (!arguments.empty()) {
         *argc = static_cast<int>(arguments.size());
         *argv = argument_pointers.data();
     }
     return places::enter_game_folder();
+}
+
+std::string file_named_by_player(const char* path) {
+    const std::wstring wide = wide_path::path_from_utf8(path);
+    // A path that names its drive (C:\..., C:name, \\server\share\...)
+    // stands as it is; one from the root of a drive (\...) is on the start
+    // folder's drive; any other is taken from the start folder.
+    std::wstring named = wide;
+    if (!start_folder.empty() && !wide.empty()) {
+        const bool names_drive = wide.size() >= 2 && wide[1] == L':';
+        const bool unc = wide.size() >= 2 && wide[0] == L'\\' && wide[1] == L'\\';
+        if (wide[0] == L'\\' && !unc)
+            named = start_folder.substr(0, 2) + wide;
+        else if (!names_drive && !unc)
+            named = start_folder + L"\\" + wide;
+    }
+    return wide_path::to_utf8(full_path(named));
 }
 
 }  // namespace platform

@@ -143,7 +143,7 @@ void take_action(Reading& reading, const Option& option, const char* file) {
         mistake(reading, reading.action + " and " + what + " ask for two things at once");
     } else {
         reading.action = what;
-        option.apply(reading, file);
+        option.apply(reading, platform::file_named_by_player(file).c_str());
     }
 }
 

@@ -8,9 +8,11 @@
 //
 // The options are one table in command_line.cpp. An option that takes a
 // file is one more row naming its argument ("FILE"), read as `--name FILE`
-// or `--name=FILE`, with a field below for the value. The installed
-// launcher (dist/varnholt.in) gives every such file its full path; the
-// build reads which options take one from --help.
+// or `--name=FILE`, with a field below for the value. Every such file is
+// taken as the player named it from their own folder: the installed Linux
+// launcher (dist/varnholt.in) gives it its full path (the build reads which
+// options take one from --help), and on Windows, where the game works in the
+// exe's folder, platform::file_named_by_player does.
 #pragma once
 
 #include <string>

@@ -47,3 +47,33 @@ windows=$(tr -d '\r' <"$WORK/verdict.txt")
 linux=$("$LINUX_GAME" --verify "$SOURCE_DIR/tests/replays/three-stages.replay")
 echo "Japanese path: Windows $windows_status \"$windows\""
 [ "$windows" = "$name: ${linux#*: }" ] && [ $windows_status = 0 ] || fail "the replay in $name does not verify as on Linux"
+
+# Every option that takes a file takes it relative to the player's own folder,
+# as on Linux, though the game works in the exe's folder. A file that is no
+# replay shows that it was found and read ("not a replay"), where a file not
+# found says "cannot read"; --submit reads its file before it looks for a
+# server (none is set: status 5).
+player="$WORK/プレイヤー"
+mkdir -p "$player"
+cp "$SOURCE_DIR/tests/replays/three-stages.replay" "$player/run.replay"
+printf 'not a replay at all' >"$player/junk.replay"
+run_from_player() { (cd "$player" && LC_ALL=C.UTF-8 "$WINE" "$GAME" "$@" >"$WORK/relative.txt" 2>&1); }
+for form in "--verify run.replay" "--verify=run.replay"; do
+  # shellcheck disable=SC2086
+  run_from_player $form
+  status=$?
+  said=$(tr -d '\r' <"$WORK/relative.txt")
+  [ $status = 0 ] && [ "${said#*: }" = "${linux#*: }" ] || fail "relative $form: status $status: $said"
+done
+run_from_player --submit run.replay
+status=$?
+grep -q 'no world ranking server is set' "$WORK/relative.txt" && [ $status = 5 ] ||
+  fail "relative --submit: status $status: $(cat "$WORK/relative.txt")"
+for form in "--replay junk.replay" "junk.replay" "-- junk.replay"; do
+  # shellcheck disable=SC2086
+  run_from_player $form
+  status=$?
+  grep -q 'not a replay' "$WORK/relative.txt" && [ $status = 2 ] ||
+    fail "relative $form: status $status: $(cat "$WORK/relative.txt")"
+done
+echo "relative paths: --verify, --verify=, --submit, --replay, a file alone and after -- read from the player's folder"
