@@ -15,8 +15,13 @@
 #     front's first such read (it reads the whole order); and of changes of
 #     the board (pgbench, 8 clients, each a transaction that moves one
 #     player's row: the triggers' work of every verdict that changes it).
+#   - front: 500 idle kept-alive connections, 100 dripping their headers and
+#     100 their bodies, all from 127.0.0.2 (the service holds them all: its
+#     per-address cap is raised past them), while a fresh client from
+#     127.0.0.1 asks for the page and the board and submits, one request
+#     after another for SECONDS: p50, p99 and max of each.
 #   bench/ranking.sh [build folder, default build]
-#   (SECONDS_EACH=10 RUNS=200; PARTS="ingest verify reads" to run only some)
+#   (SECONDS_EACH=10 RUNS=200; PARTS="ingest front verify reads" to run only some)
 # Beside each ingest figure: the CPU time the service and PostgreSQL spent
 # per submission, which other work on the machine does not inflate as it
 # does the latency.
@@ -25,9 +30,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${SECONDS_EACH:-10}
 runs=${RUNS:-200}
-parts=${PARTS:-ingest verify reads}
+parts=${PARTS:-ingest front verify reads}
 part() { case " $parts " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
-tools/install-deps.sh wrk postgresql libcpp-httplib-dev libpq-dev libssl-dev nlohmann-json3-dev
+tools/install-deps.sh wrk postgresql libboost-dev libpq-dev libssl-dev nlohmann-json3-dev
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target varnholt-ranking ranking_bench -j2 >/dev/null
 replay=$PWD/tests/replays/three-stages.replay
@@ -66,10 +71,12 @@ if part verify; then
     "$build/server/ranking_bench" verify 100 "$replay"
 fi
 
-# A thread for each of the 256 clients' kept-alive connections.
+# Every client of the bench comes from one or two addresses: the per-address
+# cap is raised past the 256 of the ingest and the 700 of the front part.
 url=$(tools/ranking-server.sh start "$cluster" --listen 127.0.0.1:0 --workers 0 \
       --key-per-minute 100000000 --key-burst 100000000 \
-      --address-per-minute 100000000 --address-burst 100000000 --db-connections 16 --http-threads 272)
+      --address-per-minute 100000000 --address-burst 100000000 --db-connections 16 --http-threads 32 \
+      --address-connections 1000 --max-connections 2000)
 export RANKING_REPLAY=$replay
 RANKING_DATE_OFFSET=$("$build/server/ranking_bench" date-offset "$replay")
 export RANKING_DATE_OFFSET
@@ -97,6 +104,12 @@ for clients in 8 64 256; do
         printf "              %d stored; CPU per submission: service %.2f ms, PostgreSQL %.2f ms\n", n, s / n, d / n }'
 done
 echo "   runs stored: $(psql_as -t -A -c "SELECT count(*) FROM runs")"
+fi
+
+if part front; then
+echo "== front: a fresh client from 127.0.0.1 while 127.0.0.2 holds 700 connections, ${seconds} s"
+port=${url##*:}
+"$build/server/ranking_bench" front "${port%/}" "$replay" "$RANKING_DATE_OFFSET" "$seconds"
 fi
 
 if part verify; then
