@@ -238,7 +238,8 @@ private:
 
     void show_player_page(const HttpRequest& request, HttpResponse& response) {
         db::Pool::Lease connection(pool_);
-        const std::vector<runs::PlayerView> players = runs::find_players(*connection, request.matches[1], PAGE_ROWS);
+        const std::vector<runs::PlayerView> players =
+            board_cache_.find_players(*connection, request.matches[1], PAGE_ROWS);
         if (players.empty()) return answer_page(response, 404, pages::not_found_page());
         answer_page(response, 200, pages::player_page(players));
     }
