@@ -28,4 +28,4 @@ for replay in $replays; do
 done
 echo
 # shellcheck disable=SC2086
-"$build/tests/verify_loop" "$rounds" $replays
+"$build/bench/verify_loop" "$rounds" $replays

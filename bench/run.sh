@@ -11,7 +11,7 @@ trap 'exit 143' TERM
 build=${1:-build-bench}
 tools/install-deps.sh libbenchmark-dev xvfb
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_BENCH=ON -DVARNHOLT_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_frames blend_probe startup_probe startup_probe_shim scene_tour frame_pacing return_to_title varnholt -j2 >/dev/null
+cmake --build "$build" --target bench_frames blend_probe startup_probe startup_probe_shim scene_tour frame_pacing return_to_title verify_loop varnholt -j2 >/dev/null
 
 echo "== frame benchmarks (headless SDL backend, software renderer, 950 by 600)"
 "$build/bench/bench_frames" --benchmark_counters_tabular=true

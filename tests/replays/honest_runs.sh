@@ -53,7 +53,7 @@ while [ "$i" -le "$runs" ] && [ "$tries" -lt $((runs * 2)) ]; do
 done
 runs=$((i - 1))
 stop_load
-"$build/tests/verify_loop" 0 "$out"/run-*.replay | tee "$out/verdicts.txt"
+"$build/bench/verify_loop" 0 "$out"/run-*.replay | tee "$out/verdicts.txt"
 shortest=$(awk 'NR > 1 && $4 > 0 { if (min == "" || $4 < min) min = $4 } END { print min }' "$out/verdicts.txt")
 eligible=$(grep -c ', ok, eligible' "$out/verdicts.txt" || true)
 echo "honest runs: $runs played ($missed missed by the driver), $eligible eligible; shortest lock-out: $shortest frames (replays in $out)"
