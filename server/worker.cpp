@@ -25,9 +25,8 @@ namespace {
 constexpr int IDLE_WAIT_MS = 1000;       // between looks at the queue when nothing calls
 constexpr int RECONNECT_WAIT_MS = 1000;  // while the database is away
 constexpr int RESTART_WAIT_MS = 200;     // before a verifying process is started again
-constexpr int WALL_LIMIT_FACTOR = 4;
-constexpr int STOP_CHECK_MS = 50;  // how often the supervisor looks at its child     // a verification may take this
-                                   // many times its CPU limit in real time
+constexpr int WALL_LIMIT_FACTOR = 4;     // a verification may take this many times its CPU limit in real time
+constexpr int STOP_CHECK_MS = 50;        // how often the supervisor looks at its child
 
 std::atomic<bool> stopping{false};
 
@@ -82,12 +81,19 @@ void wait_for_runs(db::Connection& connection) {
     connection.take_notifications();
 }
 
+// Asks the kernel to send `signal` to this (just forked) process when the
+// process that forked it ends, however it ends. False when that process had
+// ended already, before the request was made: then no signal would come.
+bool end_with_parent(pid_t parent, int signal) {
+    prctl(PR_SET_PDEATHSIG, signal);
+    return getppid() == parent;
+}
+
 // The verifying process: claims, verifies, stores, until told to stop.
 // Exits 0 when stopped.
-int verify_runs(const RankingConfig& config) {
+int verify_runs(const RankingConfig& config, pid_t supervisor) {
     // With its supervisor gone, nobody would hand its run back: go too.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() == 1) return 0;
+    if (!end_with_parent(supervisor, SIGKILL)) return 0;
     catch_stop_signals();
     const std::string name = worker_name();
     // The default action of both timers' signals ends the process.
@@ -160,6 +166,7 @@ void hand_back(const RankingConfig& config, pid_t child) {
 
 int run_worker(const RankingConfig& config) {
     catch_stop_signals();
+    const pid_t supervisor = getpid();
     while (!stopping) {
         const pid_t child = fork();
         if (child < 0) {
@@ -167,7 +174,7 @@ int run_worker(const RankingConfig& config) {
             sleep_ms(RECONNECT_WAIT_MS);
             continue;
         }
-        if (child == 0) _exit(verify_runs(config));
+        if (child == 0) _exit(verify_runs(config, supervisor));
         // Looked at every STOP_CHECK_MS: a stop (whenever it came) is passed
         // on, and the child finishes its verification first.
         int status = 0;
@@ -189,9 +196,18 @@ int run_worker(const RankingConfig& config) {
 
 void start_workers(const RankingConfig& config, int count, pid_t* pids) {
     std::fflush(nullptr);
+    const pid_t service = getpid();
     for (int i = 0; i < count; ++i) {
         const pid_t pid = fork();
-        if (pid == 0) _exit(run_worker(config));
+        if (pid == 0) {
+            // The workers end with their service however it ends, a SIGKILL
+            // too: SIGTERM, so that a verification under way is finished and
+            // stored, and the verifying process then ends with its supervisor.
+            // (The signal follows the thread that forked: the service's main
+            // thread, which lasts as long as the service.)
+            if (!end_with_parent(service, SIGTERM)) _exit(0);
+            _exit(run_worker(config));
+        }
         pids[i] = pid;
     }
 }

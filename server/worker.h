@@ -17,5 +17,7 @@
 int run_worker(const RankingConfig& config);
 
 // Starts `count` workers as child processes of the caller; their process
-// ids go to `pids` (stop them with SIGTERM and wait for them).
+// ids go to `pids` (stop them with SIGTERM and wait for them). They end with
+// the caller however it ends (a SIGKILL too), after the verification in hand.
+// Call it from the thread that lasts as long as the process (main's).
 void start_workers(const RankingConfig& config, int count, pid_t* pids);
