@@ -44,6 +44,15 @@ GOLDEN=$SOURCE_DIR/tests/replays/esc-mid-stage.replay
 
 replays_written() { find "$WORK/replays" -name '*.replay' 2>/dev/null | wc -l; }
 
+# A refused start held no lock: a copy on the dummy driver starts.
+expect_no_lock_held() {
+  SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software start_game
+  sleep 2
+  game_running || fail "$case_name: the next copy did not start: $(cat "$WORK/game.log")"
+  kill -TERM "$GAME_PID"
+  wait_game_exit 20
+}
+
 make_game_folder
 case $case_name in
 first-start-silent)
@@ -203,12 +212,7 @@ stopped-display)
   expect_one_line
   waited=$(($(date +%s) - started))
   [ "$waited" -le 15 ] || fail "stopped-display: the refusal took $waited s"
-  # The refused start held no lock: a copy on the dummy driver starts.
-  SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software start_game
-  sleep 2
-  game_running || fail "stopped-display: the next copy did not start: $(cat "$WORK/game.log")"
-  kill -TERM "$GAME_PID"
-  wait_game_exit 20
+  expect_no_lock_held
   echo "stopped-display: status 255 after $waited s, no lock held"
   ;;
 stalled-after-setup)
@@ -227,7 +231,7 @@ stalled-after-setup)
     PROXY_PID=""
   done
   [ -n "$PROXY_PID" ] || fail "stalled-after-setup: the proxy did not start: $(cat "$WORK/proxy.log")"
-  trap 'kill "$PROXY_PID" 2>/dev/null' EXIT
+  trap 'kill "$PROXY_PID" 2>/dev/null; cleanup' EXIT
   started=$(date +%s)
   DISPLAY=127.0.0.1:$number start_game
   wait_game_exit 40
@@ -235,12 +239,7 @@ stalled-after-setup)
   expect_one_line
   grep -q 'does not answer' "$WORK/game.log" || fail "stalled-after-setup: not the display's line: $(cat "$WORK/game.log")"
   waited=$(($(date +%s) - started))
-  # The refused start held no lock: a copy on the dummy driver starts.
-  SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software start_game
-  sleep 2
-  game_running || fail "stalled-after-setup: the next copy did not start: $(cat "$WORK/game.log")"
-  kill -TERM "$GAME_PID"
-  wait_game_exit 20
+  expect_no_lock_held
   echo "stalled-after-setup: status 255 after $waited s, no lock held"
   ;;
 stalled-mid-stage)
