@@ -60,6 +60,7 @@ const std::map<std::string, Setter>& keys() {
     static const std::map<std::string, Setter> table = {
         {"database", words(&RankingConfig::database)},
         {"listen", words(&RankingConfig::listen)},
+        {"service-role", words(&RankingConfig::service_role)},
         {"workers", number(&RankingConfig::workers, 0, 256)},
         {"http-threads", number(&RankingConfig::http_threads, 1, 1024)},
         {"max-connections", number(&RankingConfig::max_connections, 1, 1000000)},
@@ -172,6 +173,9 @@ Options (each also a "key = value" line of the config file):
   --database URL              PostgreSQL connection string or URL
                               (default: dbname=varnholt_ranking)
   --listen ADDRESS:PORT       where the HTTP service listens (127.0.0.1:8080)
+  --service-role ROLE         the role serve and worker connect as, which
+                              migrate lets read and write the tables' rows
+                              and nothing more (varnholt-ranking)
   --workers N                 workers `serve` starts beside itself (2)
   --http-threads N            requests answered at once (32); client
                               connections are held apart from them

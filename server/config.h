@@ -8,6 +8,7 @@ struct RankingConfig {
     std::string command;                               // "migrate", "serve" or "worker"
     std::string database = "dbname=varnholt_ranking";  // a libpq connection string or URL
     std::string listen = "127.0.0.1:8080";             // address:port of the HTTP service
+    std::string service_role = "varnholt-ranking";     // serve's and worker's role: migrate grants it the rows
     int workers = 2;                                   // worker processes `serve` starts beside itself
     int http_threads = 32;                             // requests answered at once
     int db_connections = 8;                            // connections the HTTP service keeps to the database

@@ -13,7 +13,7 @@ namespace {
 int migrate(const RankingConfig& config) {
     try {
         db::Connection connection(config.database);
-        const int before = schema::migrate(connection);
+        const int before = schema::migrate(connection, config.service_role);
         if (before == schema::current_version())
             std::printf("varnholt-ranking: the schema is at version %d already\n", before);
         else

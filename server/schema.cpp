@@ -169,7 +169,34 @@ int version(db::Connection& connection) {
     return static_cast<int>(connection.exec("SELECT version FROM schema_version").get_number(0, 0));
 }
 
-int migrate(db::Connection& connection) {
+namespace {
+
+// The service's role may read and write the rows of every table and take
+// numbers from every sequence, and do nothing else: it owns nothing, so it
+// can neither make, change nor drop a table. Granted anew at every migrate,
+// after the migrations, so that a table a later migration makes is granted
+// too. The schema's version it may only read. A role that migrates as
+// itself (one role for everything) is left as it is.
+void grant_rows(db::Transaction& lock, const std::string& service_role) {
+    const db::Result role = lock.exec(
+        "SELECT quote_ident($1), $1 = current_user, EXISTS (SELECT 1 FROM pg_roles "
+        "WHERE rolname = $1)",
+        {db::text(service_role)});
+    if (role.get(0, 1) == "t") return;
+    if (role.get(0, 2) != "t")
+        throw std::runtime_error("the service's role " + service_role +
+                                 " does not exist: make it (see varnholt-ranking(8)) or name another with "
+                                 "--service-role");
+    // An identifier cannot be a parameter: quote_ident made it one word.
+    const std::string to = " TO " + role.get(0, 0);
+    lock.exec("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public" + to);
+    lock.exec("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public" + to);
+    lock.exec("REVOKE INSERT, UPDATE, DELETE ON schema_version FROM " + role.get(0, 0));
+}
+
+}  // namespace
+
+int migrate(db::Connection& connection, const std::string& service_role) {
     db::Transaction lock(connection);
     lock.exec("SELECT pg_advisory_xact_lock($1)", {db::number(MIGRATION_LOCK)});
     lock.exec("CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)");
@@ -183,6 +210,7 @@ int migrate(db::Connection& connection) {
         lock.exec_script(MIGRATIONS[next]);
         lock.exec("UPDATE schema_version SET version = $1", {db::number(next + 1)});
     }
+    grant_rows(lock, service_role);
     lock.commit();
     return before;
 }

@@ -2,15 +2,19 @@
 // database of any earlier version (or an empty one) to SCHEMA_VERSION.
 #pragma once
 
+#include <string>
+
 #include "database.h"
 
 namespace schema {
 
 // Applies every migration the database has not had yet, all in one
 // transaction (a failure leaves the old version whole), under a lock so that
-// two migrating processes take turns. Returns the version the database had
-// before. Throws std::runtime_error for a database newer than this program.
-int migrate(db::Connection& connection);
+// two migrating processes take turns, then grants `service_role` the rows of
+// every table (see grant_rows in schema.cpp). Returns the version the
+// database had before. Throws std::runtime_error for a database newer than
+// this program, or a service role that does not exist.
+int migrate(db::Connection& connection, const std::string& service_role);
 
 // The database's version (0 when it has no ranking tables yet).
 int version(db::Connection& connection);

@@ -16,13 +16,23 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
-
 std::string shell_quoted(const std::string& text) {
     std::string out = "'";
     for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
+
+int run_shell(const std::string& command, std::string* out) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return -1;
+    out->clear();
+    char buffer[4096];
+    std::size_t length = 0;
+    while ((length = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out->append(buffer, length);
+    return pclose(pipe);
+}
+
+namespace {
 
 std::string run_command(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
@@ -67,7 +77,14 @@ std::string RankingServer::script(const std::string& arguments) const {
                        shell_quoted(VARNHOLT_RANKING_SCRIPT) + " " + arguments);
 }
 
-std::string RankingServer::database() const { return "host=" + folder_ + " user=varnholt dbname=postgres"; }
+// As tools/ranking-server.sh names them (its command database).
+std::string RankingServer::database() const {
+    return "host=" + folder_ + " dbname=varnholt_ranking user=varnholt-ranking-owner";
+}
+
+std::string RankingServer::service_database() const {
+    return "host=" + folder_ + " dbname=varnholt_ranking user=varnholt-ranking";
+}
 
 void RankingServer::start(const std::vector<std::string>& options) {
     std::string arguments = "start " + shell_quoted(folder_) + " --listen 127.0.0.1:0";
@@ -87,7 +104,7 @@ void RankingServer::stop_db(const char* mode) {
 }
 
 pid_t RankingServer::start_worker(const std::vector<std::string>& options) {
-    std::vector<std::string> arguments = {VARNHOLT_RANKING_BINARY, "worker", "--database", database()};
+    std::vector<std::string> arguments = {VARNHOLT_RANKING_BINARY, "worker", "--database", service_database()};
     arguments.insert(arguments.end(), options.begin(), options.end());
     const pid_t pid = fork();
     if (pid == 0) {

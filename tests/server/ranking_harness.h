@@ -38,9 +38,13 @@ public:
     Answer post_run(const std::string& body, const std::string& player_key);
     Answer get(const std::string& path);
 
-    // A connection to the cluster, for looking at what the service stored.
+    // A connection to the cluster, for looking at what the service stored:
+    // as the role that owns the tables (database()). The service and the
+    // workers connect as the role that may only use their rows
+    // (service_database()).
     db::Connection& sql();
     std::string database() const;
+    std::string service_database() const;
     std::string url() const { return url_; }
     std::string folder() const { return folder_; }
 
@@ -57,6 +61,13 @@ private:
     std::unique_ptr<db::Connection> sql_;
     std::vector<pid_t> workers_;
 };
+
+// `text` as one word of sh.
+std::string shell_quoted(const std::string& text);
+
+// Runs `command` in sh: its exit status, and what it printed on either
+// stream in *out.
+int run_shell(const std::string& command, std::string* out);
 
 // A player key as the game makes one: 32 lowercase hex digits; `n` picks one.
 std::string player_key(int n);
