@@ -1,6 +1,7 @@
 // The exit statuses have one table (platform/exit_status.h); the manual page
-// and the README's table say the same, word for word. On a mismatch the
-// test prints the text they should have.
+// (Linux's rows) and the README's table (every row, each OS's named) say the
+// same, word for word, and --help says this OS's. On a mismatch the test
+// prints the text they should have.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -29,7 +30,10 @@ std::string readme_table() {
         const std::string status = row.status < 0 ? std::to_string(row.status) + " (" + shell_status(row.status) + ")"
                                                   : shell_status(row.status);
         const std::string action = row.action[0] == '\0' ? "" : std::string("with `") + row.action + "`: ";
-        table += "| " + status + " | " + action + row.when + " |\n";
+        const std::string os = row.os == platform::ExitStatusOs::LINUX     ? "on Linux: "
+                               : row.os == platform::ExitStatusOs::WINDOWS ? "on Windows: "
+                                                                           : "";
+        table += "| " + status + " | " + os + action + row.when + " |\n";
     }
     return table;
 }
@@ -44,6 +48,7 @@ std::string troff(const std::string& text) {
 std::string manual_section() {
     std::string section;
     for (const platform::ExitStatusRow& row : platform::EXIT_STATUSES) {
+        if (row.os == platform::ExitStatusOs::WINDOWS) continue;  // the manual page is Linux's
         section += ".TP\n";
         if (row.action[0] == '\0') {
             section += ".B " + shell_status(row.status) + "\n";
@@ -89,6 +94,11 @@ TEST(ExitStatus, HelpListsEveryStatusOfTheGameAndOfEachOption) {
         if (row.action[0] == '\0') continue;
         EXPECT_NE(statuses.find(std::string("With ") + row.action + ":\n"), std::string::npos) << row.action;
     }
+    // This OS's words only: Linux's display and places, not Windows'.
+    EXPECT_NE(help.find("the X display broke"), std::string::npos) << help;
+    EXPECT_EQ(help.find("Windows session"), std::string::npos) << help;
+    EXPECT_NE(help.find("$XDG_CONFIG_HOME/varnholt/settings.ini"), std::string::npos) << help;
+    EXPECT_EQ(help.find("%APPDATA%"), std::string::npos) << help;
 }
 
 }  // namespace

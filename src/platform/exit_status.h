@@ -22,10 +22,14 @@ constexpr int EXIT_SUBMIT_REFUSED = 4;     // --submit: the world ranking refuse
 constexpr int EXIT_SUBMIT_NO_VERDICT = 5;  // --submit: no server set, none that answers, or no verdict in time
 constexpr int EXIT_NOT_ELIGIBLE = 4;       // --verify: it plays back, but is not eligible for a shared ranking
 
+// The OS a row speaks of: most hold on every one.
+enum class ExitStatusOs { EVERY, LINUX, WINDOWS };
+
 struct ExitStatusRow {
     int status;          // as main() returns it; -1 reaches the shell as 255
     const char* action;  // "" for the game itself, else the option whose status it is ("--verify")
     const char* when;    // one sentence, plain ASCII, no full stop
+    ExitStatusOs os = ExitStatusOs::EVERY;
 };
 
 // The game's rows first, then each option's, in the order --help prints them.
@@ -34,9 +38,13 @@ constexpr ExitStatusRow EXIT_STATUSES[] = {
     {EXIT_RANKING_FILE, "", "the ranking file could not be read or written"},
     {EXIT_COMMAND_LINE, "", "a mistake on the command line (an unknown option, a missing argument)"},
     {EXIT_DISPLAY_LOST, "",
-     "the X display broke under the game: another program destroyed its window, or the X server went away; on "
-     "Windows, the window was lost or the Windows session ended under the game; the run's replay and the settings "
-     "are still written"},
+     "the X display broke under the game: another program destroyed its window, or the X server went away; the "
+     "run's replay and the settings are still written",
+     ExitStatusOs::LINUX},
+    {EXIT_DISPLAY_LOST, "",
+     "the window was lost, or the Windows session ended under the game; the run's replay and the settings are still "
+     "written",
+     ExitStatusOs::WINDOWS},
     {EXIT_START_FAILED, "",
      "the game could not start (nor a replay be watched): no display, a display that does not answer, or "
      "another copy running (also one that shares the ranking folder)"},

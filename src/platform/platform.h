@@ -50,6 +50,16 @@ namespace platform {
 // the game ends with EXIT_RANKING_FILE.
 bool prepare_process(int* argc, char*** argv);
 
+// The OS this build runs on, for the rows of the exit statuses that speak
+// of one (--help prints this OS's).
+ExitStatusOs this_os();
+
+// For --help, in this OS's words: where the settings file is kept
+// ("$XDG_CONFIG_HOME/varnholt/settings.ini (by default ~/.config/varnholt/)"),
+// and the character between a path's folders ('/' or '\\').
+const char* settings_place_for_help();
+char path_separator();
+
 // A file the player named on the command line, as the game can open it from
 // its own folder: on Windows a relative path is taken from the folder the
 // player started the game in; on Linux the path as it is (the launcher gave

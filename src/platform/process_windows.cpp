@@ -80,6 +80,14 @@ bool prepare_process(int* argc, char*** argv) {
     return places::enter_game_folder();
 }
 
+ExitStatusOs this_os() { return ExitStatusOs::WINDOWS; }
+
+const char* settings_place_for_help() {
+    return "settings.ini beside varnholt.exe (the portable game) or in %APPDATA%\\Varnholt (the installed game)";
+}
+
+char path_separator() { return '\\'; }
+
 std::string file_named_by_player(const char* path) {
     const std::wstring wide = wide_path::path_from_utf8(path);
     // A path that names its drive (C:\..., C:name, \\server\share\...)

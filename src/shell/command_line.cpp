@@ -90,6 +90,7 @@ std::string exit_status_help() {
     std::string text;
     const char* action = nullptr;
     for (const platform::ExitStatusRow& row : platform::EXIT_STATUSES) {
+        if (row.os != platform::ExitStatusOs::EVERY && row.os != platform::this_os()) continue;
         if (action == nullptr || std::string(action) != row.action) {
             action = row.action;
             text += action[0] == '\0' ? std::string("\nExit status:\n") : std::string("With ") + action + ":\n";
@@ -111,15 +112,19 @@ std::string help_text() {
         text += left + option.help + "\n";
     }
     text += "\n" + wrapped(BARE_FILE.help, 0);
+    const std::string folder_end(1, platform::path_separator());
     text +=
         "\nKeys: F11 or Alt+Enter full screen on and off; M all sound off and on;\n"
-        "- and + (also on the keypad) the volume down and up in ten steps.\n"
-        "Full screen, the window's size, mute and volume are remembered in\n"
-        "$XDG_CONFIG_HOME/varnholt/settings.ini (by default ~/.config/varnholt/).\n\n"
-        "Replays of every run are kept in replays/ beside the ranking.\n"
-        "With [world] server = URL in the settings, replays of runs that scored\n"
-        "are also sent to that world ranking (what cannot be sent waits in\n"
-        "replays/outbox/); with none set, nothing leaves the machine.\n";
+        "- and + (also on the keypad) the volume down and up in ten steps.\n";
+    text += wrapped(std::string("Full screen, the window's size, mute and volume are remembered in ") +
+                        platform::settings_place_for_help() + ".",
+                    0);
+    text += "\n" + wrapped("Replays of every run are kept in replays" + folder_end +
+                               " beside the ranking. With [world] server = URL in the settings, replays of runs "
+                               "that scored are also sent to that world ranking (what cannot be sent waits in "
+                               "replays" +
+                               folder_end + "outbox" + folder_end + "); with none set, nothing leaves the machine.",
+                           0);
     text += exit_status_help();
     return text;
 }

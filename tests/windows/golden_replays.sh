@@ -77,3 +77,15 @@ for form in "--replay junk.replay" "junk.replay" "-- junk.replay"; do
     fail "relative $form: status $status: $(cat "$WORK/relative.txt")"
 done
 echo "relative paths: --verify, --verify=, --submit, --replay, a file alone and after -- read from the player's folder"
+
+# --help in Windows' words: its places and its way of losing the window, none
+# of Linux's.
+"$WINE" "$GAME" --help >"$WORK/help.txt" 2>&1 || fail "--help ended with status $?"
+help=$(tr -d '\r' <"$WORK/help.txt")
+for words in '%APPDATA%\Varnholt' 'beside varnholt.exe' 'replays\outbox\' 'the Windows session ended'; do
+  [[ $help == *"$words"* ]] || fail "--help does not say '$words': $help"
+done
+for words in XDG_CONFIG_HOME '~/.config' 'X display' 'replays/'; do
+  [[ $help == *"$words"* ]] && fail "--help speaks of Linux's '$words': $help"
+done
+echo "--help: Windows' places and words"
