@@ -9,7 +9,8 @@
 #     service: one worker, RUNS submitted runs, from the first claim to the
 #     last verdict;
 #   - reads: p50 and p99 of the board's JSON and of the page with 1,000,000
-#     accepted runs of 100,000 players in the database (made in SQL); of
+#     accepted runs of PLAYERS players (default 100,000) in the database
+#     (made in SQL); of
 #     pages deep in the board (offsets 50,000 and 99,000, 16 clients), which
 #     the front answers from its ordered board in memory, and the time of the
 #     front's first such read (it reads the whole order); and of changes of
@@ -31,6 +32,7 @@ build=${1:-build}
 seconds=${SECONDS_EACH:-10}
 runs=${RUNS:-200}
 parts=${PARTS:-ingest front verify reads}
+players=${PLAYERS:-100000}
 part() { case " $parts " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 tools/install-deps.sh wrk postgresql libboost-dev libpq-dev libssl-dev nlohmann-json3-dev
 cmake -S . -B "$build" >/dev/null
@@ -138,21 +140,21 @@ psql_as -t -A -F ' ' -c "SELECT count(*), round(extract(epoch FROM max(verified_
 fi
 
 if part reads; then
-echo "== reads with 1,000,000 accepted runs of 100,000 players (made in SQL)"
+echo "== reads with 1,000,000 accepted runs of $players players (made in SQL)"
 start=$(date +%s)
 # Bounded: the making stops after 20 minutes however loaded the machine is.
-psql_as <<'SQL'
+psql_as -v players="$players" <<'SQL'
 SET statement_timeout = '20min';
 TRUNCATE board, runs, players;
 INSERT INTO players (key_hash, tag)
-  SELECT sha256(int8send(g)), substr(encode(sha256(int8send(g)), 'hex'), 1, 8) FROM generate_series(1, 100000) g;
+  SELECT sha256(int8send(g)), substr(encode(sha256(int8send(g)), 'hex'), 1, 8) FROM generate_series(1, :players) g;
 -- A short stand-in for each replay: the board never reads it.
 INSERT INTO runs (id, player, replay, address, game_version, status, score, stages, frames, name, played_at,
                   tries, verified_at, accepted_order)
-  SELECT sha256(int8send(g) || '\x72756e'::bytea), (SELECT min(id) FROM players) + g % 100000,
+  SELECT sha256(int8send(g) || '\x72756e'::bytea), (SELECT min(id) FROM players) + g % :players,
          int8send(g), '127.0.0.1', '1.0', 'accepted', (random() * 60000)::int, 1 + g % 3, 6162,
          CASE WHEN g % 3 = 0 THEN convert_to('ヴァルン' || g % 1000, 'SJIS')
-              WHEN g % 3 = 1 THEN convert_to('player' || g % 100000, 'SJIS') ELSE ''::bytea END,
+              WHEN g % 3 = 1 THEN convert_to('player' || g % :players, 'SJIS') ELSE ''::bytea END,
          1797000000 + g * 30, 1, now(), nextval('accepted_order')
   FROM generate_series(1, 1000000) g;
 INSERT INTO board (player, run, score, accepted_order)
@@ -185,8 +187,8 @@ done
 for offset in 50000 99000; do read_figure 16 "api/v1/board?limit=100&offset=$offset"; done
 # Changes of the board, each its own transaction as a verdict is: one
 # player's row moved (the triggers bump the version and log the change).
-cat >"$work/move.sql" <<'SQL'
-\set p random(1, 100000)
+cat >"$work/move.sql" <<SQL
+\\set p random(1, $players)
 UPDATE board SET score = score + 1 WHERE player = (SELECT min(id) FROM players) + :p - 1;
 SQL
 (cd "$work" && pgbench -n -c 8 -j 2 -T "$seconds" -l -f move.sql "$database" >pgbench.out 2>&1) || cat "$work/pgbench.out"

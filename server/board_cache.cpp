@@ -134,7 +134,7 @@ std::string BoardCache::read(db::Connection& connection, int limit, long long of
 runs::Board BoardCache::deep_rows(db::Connection& connection, int limit, long long offset) {
     const long long first = std::max(0LL, offset - static_cast<long long>(MARGIN));
     const auto before = static_cast<std::size_t>(offset - first);
-    for (int attempt = 0; attempt < TRIES; ++attempt) {
+    for (int attempt = 0; attempt < TRIES && !reading_whole_; ++attempt) {
         std::vector<runs::BoardKey> keys;
         long long version = -1;
         {
@@ -144,8 +144,9 @@ runs::Board BoardCache::deep_rows(db::Connection& connection, int limit, long lo
                 version = order_version_;
             }
         }
+        // Not read yet: one request reads it; the others meanwhile walk.
         if (version < 0) {
-            update_order(connection, version);
+            if (!update_order(connection, version, false)) break;
             continue;
         }
         // The rows and the version in one snapshot.
@@ -158,8 +159,11 @@ runs::Board BoardCache::deep_rows(db::Connection& connection, int limit, long lo
         } else {
             // The board changed since the order's version: the order is
             // brought to the rows' version, and the page, moved by a few
-            // places at most, is looked for among the rows fetched.
-            update_order(connection, version);
+            // places at most, is looked for among the rows fetched. An
+            // order too far behind to be patched is read whole, by one
+            // request; the others meanwhile walk.
+            const bool whole = fetched.version < version || fetched.version - version >= runs::CHANGES_KEPT;
+            if (!update_order(connection, version, !whole)) break;
             const std::shared_lock<std::shared_mutex> lock(order_mutex_);
             if (!order_read_ || order_version_ != fetched.version) continue;
             page = order_.slice(offset, limit);
@@ -200,17 +204,21 @@ std::vector<runs::PlayerView> BoardCache::find_players(db::Connection& connectio
             }
             if (order_read_) seen = order_version_;
         }
-        update_order(connection, seen);
+        update_order(connection, seen, true);
     }
 }
 
-void BoardCache::update_order(db::Connection& connection, long long seen) {
-    const std::lock_guard<std::mutex> updating(order_update_mutex_);
+bool BoardCache::update_order(db::Connection& connection, long long seen, bool wait) {
+    std::unique_lock<std::mutex> updating(order_update_mutex_, std::defer_lock);
+    if (wait)
+        updating.lock();
+    else if (!updating.try_lock())
+        return false;
     long long since = 0;
     {
         const std::shared_lock<std::shared_mutex> lock(order_mutex_);
         // Another request updated it meanwhile.
-        if (order_read_ && order_version_ != seen) return;
+        if (order_read_ && order_version_ != seen) return true;
         since = order_read_ ? order_version_ : -1;
     }
     std::vector<runs::BoardChange> changes;
@@ -222,11 +230,18 @@ void BoardCache::update_order(db::Connection& connection, long long seen) {
         for (const runs::BoardChange& change : changes)
             agreed = agreed && (change.came ? order_.insert(change.key) : order_.erase(change.key));
         order_version_ = version;
-        if (agreed) return;
+        if (agreed) return true;
         order_read_ = false;
     }
     // Read whole: the first time, after a reset, too far behind, or an
     // order that no longer agreed with its changes.
+    struct Reading {
+        std::atomic<bool>& whole;
+        explicit Reading(std::atomic<bool>& flag) : whole(flag) { whole = true; }
+        ~Reading() { whole = false; }
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+    } reading(reading_whole_);
     std::vector<runs::BoardKey> keys;
     version = runs::board_order(connection, &keys);
     BoardOrder order;
@@ -235,4 +250,5 @@ void BoardCache::update_order(db::Connection& connection, long long seen) {
     order_ = std::move(order);
     order_version_ = version;
     order_read_ = true;
+    return true;
 }

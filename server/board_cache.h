@@ -18,6 +18,7 @@
 // reads the rows, so what is shown is one version of the board.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -92,8 +93,10 @@ private:
     runs::Board deep_rows(db::Connection& connection, int limit, long long offset);
     // Brings the whole order to a version other than `seen` (the database's
     // version now), by its changes or by reading it whole. `seen` is the
-    // version the order was found at (or -1: not read yet).
-    void update_order(db::Connection& connection, long long seen);
+    // version the order was found at (or -1: not read yet). Without `wait`,
+    // false at once when another request is updating it (the caller then
+    // reads the database's way rather than wait for a whole read).
+    bool update_order(db::Connection& connection, long long seen, bool wait);
 
     std::mutex mutex_;         // guards kept_
     std::mutex refill_mutex_;  // one request reads the rows again; the others wait for them
@@ -101,6 +104,9 @@ private:
 
     std::shared_mutex order_mutex_;  // guards order_, order_version_, order_read_
     std::mutex order_update_mutex_;  // one request updates the order; the others wait for it
+    // Set while the order is read whole (a second at a million players):
+    // deep pages meanwhile are the database's walk instead of a wait.
+    std::atomic<bool> reading_whole_{false};
     BoardOrder order_;
     long long order_version_ = 0;
     bool order_read_ = false;

@@ -207,18 +207,25 @@ long long board_version(db::Connection& connection) {
 }
 
 long long board_order(db::Connection& connection, std::vector<BoardKey>* keys) {
-    // One snapshot for both: the version is the one of these keys.
+    // One snapshot for all: the version is the one of these keys. Read in
+    // parts through a cursor, so that a board of a million players never
+    // stands whole in a result beside the keys made of it.
     db::Transaction snapshot(connection);
     snapshot.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
-    const long long version = snapshot.exec("SELECT version FROM board_summary").get_number(0, 0);
-    const db::Result order =
-        snapshot.exec("SELECT score, accepted_order, player FROM board ORDER BY score DESC, accepted_order");
-    snapshot.commit();
+    const db::Result summary = snapshot.exec("SELECT version, total FROM board_summary");
     keys->clear();
-    keys->reserve(static_cast<std::size_t>(order.rows()));
-    for (int i = 0; i < order.rows(); ++i)
-        keys->push_back({static_cast<int>(order.get_number(i, 0)), order.get_number(i, 1), order.get_number(i, 2)});
-    return version;
+    keys->reserve(static_cast<std::size_t>(summary.get_number(0, 1)));
+    snapshot.exec(
+        "DECLARE board_order NO SCROLL CURSOR FOR "
+        "SELECT score, accepted_order, player FROM board ORDER BY score DESC, accepted_order");
+    for (;;) {
+        const db::Result part = snapshot.exec("FETCH 4096 FROM board_order");
+        for (int i = 0; i < part.rows(); ++i)
+            keys->push_back({static_cast<int>(part.get_number(i, 0)), part.get_number(i, 1), part.get_number(i, 2)});
+        if (part.rows() < 4096) break;
+    }
+    snapshot.commit();
+    return summary.get_number(0, 0);
 }
 
 bool board_changes(db::Connection& connection, long long since, int most, std::vector<BoardChange>* changes,
