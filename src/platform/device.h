@@ -37,4 +37,9 @@ int create_font(const char* face, int size, int thickness, int font_type, int ch
 // when the window was closed meanwhile.
 int show_typed_text(int x, int y, const char* typed, int frames);
 
+// The program ends with a failure whose lines would reach no person (see
+// platform::ending_with): the SDL backend shows `text` in a message box
+// where a display has answered; the other backends do nothing.
+void show_failure(const char* text);
+
 }  // namespace device

@@ -45,7 +45,8 @@ namespace platform {
 // stdout and stderr to the console the game was started from (for --help,
 // --version and --verify; a game started from the desktop has none), gives
 // the arguments as UTF-8, notes the folder the player is in, and moves to
-// the game's folder (places.h). Linux: nothing (the launcher did it). False,
+// the game's folder (places.h). Linux: the launcher did that. Both keep what
+// is said on stderr when it would reach no person (see ending_with). False,
 // with a line on stderr, when the game's folder cannot be made or entered:
 // the game ends with EXIT_RANKING_FILE.
 bool prepare_process(int* argc, char*** argv);
@@ -59,6 +60,16 @@ ExitStatusOs this_os();
 // and the character between a path's folders ('/' or '\\').
 const char* settings_place_for_help();
 char path_separator();
+// How this OS's text files end a line ("\n", or "\r\n" on Windows): the
+// lines the game adds to the settings file end so.
+const char* text_line_end();
+
+// The program ends with `status`; returns it, for `return ending_with(s)`
+// and `std::exit(ending_with(s))`. When stderr reaches no person (a game
+// started from the desktop: on Windows no console, on Linux no terminal,
+// file or pipe but /dev/null, a socket or nothing), prepare_process kept
+// its lines; a status other than 0 then shows them in a message box as well.
+int ending_with(int status);
 
 // A file the player named on the command line, as the game can open it from
 // its own folder: on Windows a relative path is taken from the folder the

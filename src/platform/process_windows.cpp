@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/places.h"
 #include "platform/platform.h"
 #include "platform/wide_path.h"
@@ -24,14 +25,34 @@ bool has_handle(DWORD which) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+// What the game says on stderr when it has no console and no redirection
+// (started from Explorer or the Start menu): kept in a file of its own,
+// shown in a message box at a failure's end (platform::ending_with).
+std::wstring kept_lines;
+
+void keep_stderr() {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t file[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"vhl", 0, file) == 0) return;
+    if (_wfreopen(file, L"w+b", stderr) == nullptr) {
+        DeleteFileW(file);
+        return;
+    }
+    kept_lines = file;
+}
+
 // A GUI program has no console of its own. Output that was redirected
 // (a file, a pipe) is kept as it is; otherwise, when the game was started
-// from a console, stdout and stderr go to that console.
+// from a console, stdout and stderr go to that console, and with none at
+// all stderr is kept for a message box.
 void attach_console() {
     const bool out = has_handle(STD_OUTPUT_HANDLE);
     const bool err = has_handle(STD_ERROR_HANDLE);
     if (out && err) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (!err) keep_stderr();
+        return;
+    }
     if (!out) std::freopen("CONOUT$", "w", stdout);
     if (!err) std::freopen("CONOUT$", "w", stderr);
 }
@@ -80,6 +101,21 @@ bool prepare_process(int* argc, char*** argv) {
     return places::enter_game_folder();
 }
 
+int ending_with(int status) {
+    if (kept_lines.empty()) return status;
+    std::fflush(stderr);
+    std::string said;
+    std::rewind(stderr);
+    char block[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, stderr)) > 0) said.append(block, got);
+    std::fclose(stderr);
+    DeleteFileW(kept_lines.c_str());
+    kept_lines.clear();
+    if (status != 0 && !said.empty()) device::show_failure(said.c_str());
+    return status;
+}
+
 ExitStatusOs this_os() { return ExitStatusOs::WINDOWS; }
 
 const char* settings_place_for_help() {
@@ -87,6 +123,8 @@ const char* settings_place_for_help() {
 }
 
 char path_separator() { return '\\'; }
+
+const char* text_line_end() { return "\r\n"; }
 
 std::string file_named_by_player(const char* path) {
     const std::wstring wide = wide_path::path_from_utf8(path);

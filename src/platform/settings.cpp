@@ -15,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/places.h"
+#include "platform/platform.h"
 #include "platform/world_files.h"
 
 namespace settings {
@@ -254,7 +255,10 @@ File parse(const std::string& text) {
 std::string format(const File& file, const Values& values) {
     const std::vector<std::string> sections = known_sections();
     std::vector<std::string> out;
-    if (file.lines.empty()) out.push_back(FRESH_FILE_HEADER);
+    // A line the game adds ends as this OS's text files do (CR LF on
+    // Windows); a line that stood keeps its own end.
+    const std::string cr = std::string(platform::text_line_end()) == "\r\n" ? "\r" : "";
+    if (file.lines.empty()) out.push_back(FRESH_FILE_HEADER + cr);
     bool written[std::size(KEYS)] = {};
     // Where each known section's missing keys go: after its last setting.
     std::vector<std::size_t> section_end(sections.size());
@@ -297,7 +301,7 @@ std::string format(const File& file, const Values& values) {
     auto missing_keys = [&](std::size_t s) {
         std::vector<std::string> missing;
         for (std::size_t k = 0; k < std::size(KEYS); ++k) {
-            if (!written[k] && sections[s] == KEYS[k].section) missing.push_back(key_line(KEYS[k], values));
+            if (!written[k] && sections[s] == KEYS[k].section) missing.push_back(key_line(KEYS[k], values) + cr);
         }
         return missing;
     };
@@ -311,8 +315,8 @@ std::string format(const File& file, const Values& values) {
         const std::vector<std::string> missing = missing_keys(s);
         if (section_seen[s] || missing.empty()) continue;
         appended = true;
-        if (!out.empty() && !trimmed(out.back()).empty() && out.size() > 1) out.push_back("");
-        out.push_back("[" + sections[s] + "]");
+        if (!out.empty() && !trimmed(out.back()).empty() && out.size() > 1) out.push_back(cr);
+        out.push_back("[" + sections[s] + "]" + cr);
         out.insert(out.end(), missing.begin(), missing.end());
     }
     std::string text;

@@ -121,7 +121,7 @@ void end_for_ranking_file(const char* cannot) {
     end_session_early();
     if (platform::replay_playing() != 0) return;
     std::fprintf(stderr, "%s\n", line.c_str());
-    std::exit(platform::EXIT_RANKING_FILE);
+    std::exit(platform::ending_with(platform::EXIT_RANKING_FILE));
 }
 
 }  // namespace

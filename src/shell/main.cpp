@@ -7,7 +7,10 @@
 #include "shell/game.h"
 #include "shell/replays.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// What the command line asks for, to its exit status.
+int run(int argc, char** argv) {
     if (!platform::prepare_process(&argc, &argv)) return platform::EXIT_RANKING_FILE;
     const CommandLine line = read_command_line(argc, argv);
     std::fputs(line.to_stdout.c_str(), stdout);
@@ -19,3 +22,7 @@ int main(int argc, char** argv) {
     if (!line.replay_file.empty()) return watch_replay(line.replay_file.c_str());
     return run_game();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return platform::ending_with(run(argc, argv)); }

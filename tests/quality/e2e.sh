@@ -20,7 +20,8 @@ wait_window
 wait_for title_shown 20
 
 # A second copy ends at once with status -1 and leaves the first one running.
-(cd "$WORK" && XDG_RUNTIME_DIR="$WORK/run" SDL_AUDIODRIVER=dummy timeout 20 "$GAME" >/dev/null 2>&1)
+# (Its line goes to a file: with stderr to no reader it would show a box too.)
+(cd "$WORK" && XDG_RUNTIME_DIR="$WORK/run" SDL_AUDIODRIVER=dummy timeout 20 "$GAME" >/dev/null 2>"$WORK/second.log")
 second=$?
 [ $second = 255 ] || fail "a second copy ended with status $second, not 255 (-1)"
 game_running || fail "the first copy ended when a second one started"

@@ -27,6 +27,10 @@
 #   stalled-mid-stage   the X server stopped (SIGSTOP) during a run, then
 #                       SIGTERM: the game ends (by the signal) within seconds
 #                       with one line, rather than when the server runs again
+#   failure-box         a failure with stderr going to no person (/dev/null, as
+#                       from a desktop's menu): the line shows in a message box
+#                       too, and the game ends when it is closed; with stderr
+#                       to a file, no box
 #   fullscreen-no-wm    --fullscreen on a 2000x1500 screen with no window
 #                       manager: the window stays 950x600, and the whole title
 #                       shows in it (not the corner of a picture for 2000x1500)
@@ -258,6 +262,47 @@ stalled-mid-stage)
   grep -q 'does not answer' "$WORK/game.log" || fail "stalled-mid-stage: not the line: $(cat "$WORK/game.log")"
   expect_status 143
   echo "stalled-mid-stage: SIGTERM heard with the server stopped: ended after $waited s, $(cat "$WORK/game.log")"
+  ;;
+failure-box)
+  require_x_tools
+  start_xvfb
+  # A first copy holds the lock (no window: the dummy driver).
+  SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software start_game
+  first=$GAME_PID
+  sleep 2
+  game_running || fail "failure-box: the first copy did not start: $(cat "$WORK/game.log")"
+  # The box's window, found by its name among the root's children (xdotool's
+  # search does not see it).
+  varnholt_windows() { xwininfo -root -children 2>/dev/null | awk '/ "Varnholt": / { print $1 }' | sort; }
+  windows_before=$(varnholt_windows)
+  # A second copy as a desktop's menu starts it: stderr to /dev/null.
+  (cd "$WORK" && exec env SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$WORK/run" XDG_CONFIG_HOME="$WORK/config" \
+     "$GAME") >/dev/null 2>&1 &
+  second=$!
+  box=""
+  for _ in $(seq 100); do
+    box=$(comm -13 <(echo "$windows_before") <(varnholt_windows) | head -n 1)
+    [ -n "$box" ] && break
+    kill -0 "$second" 2>/dev/null || break
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "failure-box: no message box showed the second copy's failure"
+  kill -0 "$second" 2>/dev/null || fail "failure-box: the game ended before its box was closed"
+  xdotool windowfocus "$box"
+  xdotool key Return
+  waited=0
+  while kill -0 "$second" 2>/dev/null && [ $waited -lt 100 ]; do sleep 0.2; waited=$((waited + 1)); done
+  wait "$second"
+  status=$?
+  [ $status = 255 ] || fail "failure-box: the second copy ended with status $status, not 255, once its box was closed"
+  # With stderr to a file the line goes there, and no box shows.
+  GAME_PID=$first
+  start_game
+  wait_game_exit 20
+  expect_status 255
+  expect_one_line
+  kill -TERM "$first"
+  echo "failure-box: a box (window $box) showed the failure, status 255 once closed; to a file: $(cat "$WORK/game.log")"
   ;;
 fullscreen-no-wm)
   require_x_tools

@@ -102,4 +102,10 @@ replay=$(find "$WORK/replays" -maxdepth 1 -name '*.replay' 2>/dev/null | head -n
 verdict=$("$LINUX_GAME" --verify "$replay")
 case $verdict in *", ok, "*) ;; *) fail "the replay kept at the session's end does not verify on Linux: $verdict" ;; esac
 tr -d '\r' <"$WORK/settings.ini" | grep -qx 'mute = 1' || fail "the session's end lost the sound setting: $(cat "$WORK/settings.ini")"
+# The settings file, written for the first time (M changed it), ends its
+# lines as Windows does.
+[ -s "$WORK/settings.ini" ] || fail "no settings.ini beside the exe"
+lf_only=$(grep -c $'[^\r]$' "$WORK/settings.ini")
+[ "$lf_only" = 0 ] || fail "settings.ini has $lf_only lines without CR LF: $(od -c "$WORK/settings.ini" | head -n 5)"
+echo "settings.ini: every line ends with CR LF"
 echo "the session ends: status 3, \"$(cat "$WORK/game.log")\"; the replay (${verdict#"$replay: "}) and the setting kept (ends of session sent: $SESSION_SENDS)"

@@ -68,4 +68,6 @@ int text_width(const char*, int, int) { return 0; }
 int create_font(const char*, int, int, int, int, int, int, int) { return platform::NO_HANDLE; }
 int show_typed_text(int, int, const char*, int) { return 0; }
 
+void show_failure(const char*) {}
+
 }  // namespace device

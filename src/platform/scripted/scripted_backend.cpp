@@ -474,4 +474,6 @@ int show_typed_text(int x, int y, const char* typed, int frames) {
     return 0;
 }
 
+void show_failure(const char*) {}
+
 }  // namespace device

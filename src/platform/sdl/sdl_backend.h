@@ -73,6 +73,9 @@ bool display_answers();
 constexpr int DISPLAY_START_WAIT_MS = 15000;
 void watch_display_start();
 void display_started();
+// True where a message box can show: on Linux once an X display answered
+// the game's look at it (display_answers), on Windows always.
+bool failure_box_possible();
 // Once the video system runs: on X11, Xlib's handlers, which print several
 // lines and end at once with status 1, are replaced by ones that print one
 // line and note that the display is lost: the server reported an error (our

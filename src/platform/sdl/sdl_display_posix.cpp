@@ -17,6 +17,7 @@
 #include <SDL_syswm.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -46,8 +47,9 @@ void say(const char* line) {
     }
 }
 
-bool lost = false;      // the display broke under the game: it ends at the next pump
-bool going_on = false;  // Xlib lets the game go on after an I/O error (the window is open)
+bool lost = false;                           // the display broke under the game: it ends at the next pump
+std::atomic<bool> display_let_us_in{false};  // an X display took our look at it and answered
+bool going_on = false;                       // Xlib lets the game go on after an I/O error (the window is open)
 
 // Only the first loss is told: one line, whatever follows it.
 int on_x_error(Display* display, XErrorEvent* event) {
@@ -119,7 +121,10 @@ bool display_answers() {
         // a server that took the connection and then stands still fails
         // here too.
         Display* display = XOpenDisplay(nullptr);
-        if (display != nullptr) XCloseDisplay(display);
+        if (display != nullptr) {
+            XCloseDisplay(display);
+            display_let_us_in = true;
+        }
         std::lock_guard<std::mutex> hold(probe->lock);
         probe->finished = true;
         probe->done.notify_all();
@@ -197,6 +202,8 @@ void go_on_after_display_loss(SDL_Window* window) {
 }
 
 bool display_lost() { return lost; }
+
+bool failure_box_possible() { return display_let_us_in; }
 
 bool release_after_display_loss() { return false; }
 

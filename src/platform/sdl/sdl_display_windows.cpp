@@ -73,6 +73,8 @@ std::string display_name() { return std::string(); }
 
 bool display_answers() { return true; }
 
+bool failure_box_possible() { return true; }
+
 void watch_display_start() {}
 
 void display_started() {}

@@ -269,4 +269,8 @@ int clear_screen() {
     return 0;
 }
 
+void show_failure(const char* text) {
+    if (failure_box_possible()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Varnholt", text, nullptr);
+}
+
 }  // namespace device
