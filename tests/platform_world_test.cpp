@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -353,13 +356,13 @@ TEST(WorldSubmit, ARunStillPendingOrABusyServerGivesNoVerdictInTime) {
     EXPECT_NE(verdict.reason.find("no verdict within"), std::string::npos) << verdict.reason;
     EXPECT_NE(verdict.reason.find(peer_run_id()), std::string::npos) << "the run's id, to look it up later";
 
+    // Asked to come back after the limit, the client gives up at once: it
+    // asks no second time.
     WorldPeer busy(judging(0, "{}", {30}));
-    const auto started = std::chrono::steady_clock::now();
     verdict = world::submit_run(busy.url(), std::string(32, 'f'), "replay", 5000);
     EXPECT_EQ(verdict.outcome, world::Verdict::Outcome::UNKNOWN);
     EXPECT_NE(verdict.reason.find("try again in 30 s"), std::string::npos) << verdict.reason;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
-        << "a wait past the limit is not begun";
+    EXPECT_EQ(busy.requests().size(), 1u) << "a wait past the limit is not begun";
 }
 
 // ----------------------------------------------------------------- --submit
@@ -698,17 +701,29 @@ TEST_F(WorldOutboxTest, TheSenderSendsOnlyReplaysAndSetsAsideOnceWhatItNeverWill
 }
 
 TEST_F(WorldTest, TheGamesEndCutsASendingShortAndTheReplayStaysForTheNextStart) {
-    WorldPeer slow([](const WorldPeer::Request&, httplib::Response& out) {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The server holds its answer until the game has ended (or a minute has
+    // passed): an end that waited for the answer would come after it.
+    std::mutex lock;
+    std::condition_variable ended;
+    bool game_ended = false;
+    std::atomic<bool> answered{false};
+    WorldPeer slow([&](const WorldPeer::Request&, httplib::Response& out) {
+        std::unique_lock<std::mutex> hold(lock);
+        ended.wait_for(hold, std::chrono::seconds(60), [&] { return game_ended; });
+        answered = true;
         WorldPeer::json(out, 202, R"({"id":")" + peer_run_id() + R"(","status":"pending"})");
     });
     ::testing::internal::CaptureStderr();
     world::start_sending(slow.url(), outbox().string());
     world::send_saved_replay("20261216-084113-14100.replay", replay_bytes("a run", 14100), 14100);
     ASSERT_TRUE(eventually([&] { return !slow.requests().empty(); }));
-    const auto stopping = std::chrono::steady_clock::now();
     world::stop_sending();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(2500));
+    EXPECT_FALSE(answered) << "the game's end waited for the server's answer";
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        game_ended = true;
+    }
+    ended.notify_all();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the game's end is no failure";
     EXPECT_EQ(waiting(), std::vector<std::string>{"20261216-084113-14100.replay"});
 }
