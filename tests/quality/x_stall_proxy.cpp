@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 16) != 0) {
         std::perror("x_stall_proxy: cannot listen");
+        ::close(listener);
         return 1;
     }
     std::printf("ready\n");

@@ -58,8 +58,8 @@ void end_unanswered_quit(int) {
     (void)written;
     const int number = quit_signal != 0 ? quit_signal : SIGTERM;
     ::signal(number, SIG_DFL);
-    ::raise(number);
-    ::_exit(128 + number);
+    ::kill(::getpid(), number);
+    ::_exit(128 + number);  // were the signal held back, the shell's number for it
 }
 
 std::string lock_path_in_runtime_dir() {
