@@ -39,19 +39,29 @@ add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
 # they stay DLLs beside the exe).
 add_link_options(-static)
 
-# The icon, made from the desktop icons of dist/icons.
+# The icons, made from the desktop icons of dist/icons: the game's, and the
+# replay's (a .replay file in Explorer). make_icon.py adds the small sizes.
 set(VARNHOLT_ICON ${CMAKE_BINARY_DIR}/windows/varnholt.ico)
-add_custom_command(OUTPUT ${VARNHOLT_ICON}
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/windows/make_icon.py ${VARNHOLT_ICON}
-    ${CMAKE_SOURCE_DIR}/dist/icons/varnholt-48.png ${CMAKE_SOURCE_DIR}/dist/icons/varnholt-64.png
-    ${CMAKE_SOURCE_DIR}/dist/icons/varnholt-128.png ${CMAKE_SOURCE_DIR}/dist/icons/varnholt-256.png
-  DEPENDS ${CMAKE_SOURCE_DIR}/windows/make_icon.py
-  COMMENT "The game's icon for Windows")
+set(VARNHOLT_REPLAY_ICON ${CMAKE_BINARY_DIR}/windows/varnholt-replay.ico)
+foreach(icon varnholt varnholt-replay)
+  set(pictures)
+  foreach(size 48 64 128 256)
+    list(APPEND pictures ${CMAKE_SOURCE_DIR}/dist/icons/${icon}-${size}.png)
+  endforeach()
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/windows/${icon}.ico
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/windows/make_icon.py ${CMAKE_BINARY_DIR}/windows/${icon}.ico ${pictures}
+    DEPENDS ${CMAKE_SOURCE_DIR}/windows/make_icon.py ${pictures}
+    COMMENT "The ${icon} icon for Windows")
+endforeach()
 configure_file(windows/varnholt.rc.in ${CMAKE_BINARY_DIR}/windows/varnholt.rc @ONLY)
 configure_file(windows/varnholt.manifest ${CMAKE_BINARY_DIR}/windows/varnholt.manifest COPYONLY)
 
-# The game's exe: GUI subsystem, with its icon, version and manifest.
+# The game's exe: GUI subsystem, with its icons, version and manifest. The
+# header names Windows 7 (6.1) as the oldest Windows, as the manifest does and
+# as the imports need (binutils would write XP's 5.2).
 function(varnholt_windows_program target)
-  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/windows/varnholt.rc ${VARNHOLT_ICON})
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/windows/varnholt.rc ${VARNHOLT_ICON} ${VARNHOLT_REPLAY_ICON})
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  target_link_options(${target} PRIVATE
+    -Wl,--major-os-version,6,--minor-os-version,1,--major-subsystem-version,6,--minor-subsystem-version,1)
 endfunction()
