@@ -17,6 +17,17 @@ cd "$(dirname "$0")/.."
 # shellcheck source=tests/quality/game_driver.sh
 source tests/quality/game_driver.sh
 
+# The wineserver of this run's own prefix (its WINEPREFIX in its
+# environment), not the newest of the machine, which may be another run's.
+own_wineserver() {
+  local pid
+  for pid in $(pgrep '^wineserver' 2>/dev/null); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+      echo "$pid"
+      return
+    fi
+  done
+}
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 now_ms() { date +%s%3N; }
 
@@ -39,7 +50,8 @@ measure() {
   shown=$(($(now_ms) - started))
   sleep 1
   hz=$(getconf CLK_TCK)
-  server_pid=$(pgrep -n "^wineserver" 2>/dev/null || true)
+  server_pid=""
+  [ -n "${WINEPREFIX:-}" ] && server_pid=$(own_wineserver)
   game0=$(cpu_ticks "$GAME_PID")
   server0=$([ -n "$server_pid" ] && cpu_ticks "$server_pid" || echo 0)
   sleep "$measured"
