@@ -160,7 +160,7 @@ INSERT INTO runs (id, player, replay, address, game_version, status, score, stag
 INSERT INTO board (player, run, score, accepted_order)
   SELECT DISTINCT ON (player) player, id, score, accepted_order FROM runs
   ORDER BY player, score DESC, accepted_order;
-VACUUM ANALYZE;
+VACUUM ANALYZE players, runs, board, board_summary, board_changes;  -- the bench's tables: the others are the superuser's
 SQL
 echo "   made in $(( $(date +%s) - start )) s: $(psql_as -t -A -c "SELECT count(*) FROM runs") runs, $(psql_as -t -A -c "SELECT count(*) FROM board") on the board"
 # Two seconds of board reads first, not counted: the first seconds after the
