@@ -3,13 +3,22 @@
 # need, and only those that are missing. Without root or sudo it prints the
 # exact install line instead.
 #   tools/install-deps.sh [extra packages...]
+#   tools/install-deps.sh --list     the packages it would make sure of
+# The build's packages are debian/control's Build-Depends, read from there
+# (their one home; debhelper only builds the package: make package adds it),
+# with the compilers and Google Benchmark, which the benchmarks' brief run in
+# make test needs.
 set -eu
-packages="build-essential cmake pkg-config
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev zlib1g-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev
-  fonts-ipafont-gothic fonts-ipafont-mincho
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libboost-dev libpq-dev libssl-dev nlohmann-json3-dev $*"
+control=$(dirname "$0")/../debian/control
+build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$control" |
+  sed '1s/^Build-Depends://; /^[A-Z][A-Za-z-]*:/d' | tr ',' '\n' |
+  sed 's/([^)]*)//g; s/<[^>]*>//g; s/|.*//' | awk 'NF { print $1 }' | grep -vx 'debhelper-compat')
+packages="build-essential $build_depends libbenchmark-dev"
+if [ "${1:-}" = --list ]; then
+  echo $packages
+  exit 0
+fi
+packages="$packages $*"
 
 missing=""
 for package in $packages; do
