@@ -16,7 +16,8 @@ SIZES = (16, 24, 32, 48, 256)
 
 
 def read_png(path):
-    """The picture's size and its RGBA rows (8-bit RGBA, not interlaced)."""
+    """The picture's size and its RGBA rows (8-bit RGB or RGBA, not
+    interlaced; RGB comes back opaque)."""
     data = open(path, "rb").read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise SystemExit(f"{path}: not a PNG picture")
@@ -30,16 +31,17 @@ def read_png(path):
             idat += body
         pos += 12 + length
     width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour != 6 or interlace != 0:
-        raise SystemExit(f"{path}: only 8-bit RGBA pictures, not interlaced")
-    raw, stride, rows, previous = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    if depth != 8 or colour not in (2, 6) or interlace != 0:
+        raise SystemExit(f"{path}: only 8-bit RGB or RGBA pictures, not interlaced")
+    bpp = 4 if colour == 6 else 3
+    raw, stride, rows, previous = zlib.decompress(idat), width * bpp, [], bytearray(width * bpp)
     for y in range(height):
         start = y * (stride + 1)
         kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
         for i in range(stride):
-            left = row[i - 4] if i >= 4 else 0
+            left = row[i - bpp] if i >= bpp else 0
             up = previous[i]
-            corner = previous[i - 4] if i >= 4 else 0
+            corner = previous[i - bpp] if i >= bpp else 0
             if kind == 1:
                 row[i] = (row[i] + left) & 255
             elif kind == 2:
@@ -50,8 +52,10 @@ def read_png(path):
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(bytes(row))
         previous = row
+        if bpp == 3:
+            row = b"".join(bytes(row[x:x + 3]) + b"\xff" for x in range(0, stride, 3))
+        rows.append(bytes(row))
     return width, data, rows
 
 
@@ -115,4 +119,5 @@ def main():
         icon.write(header + directory + b"".join(data for _, data in entries))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -150,8 +150,11 @@ list=$build/installed-files.nsh
 (cd "$stage" && find . -type f | LC_ALL=C sort | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|') > "$list"
 (cd "$stage" && find . -mindepth 1 -type d | LC_ALL=C sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|') >> "$list"
 setup=$build/Varnholt-$version-setup.exe
+# The installer's side picture, from the game's own pictures.
+side=$build/windows/installer-side.bmp
+python3 "$here/make_bitmap.py" "$side" "$root/img/bg.png" "$root/img/teki1.png"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$list" -DOUTFILE="$setup" \
-  -DLICENCE="$stage/licences/varnholt.txt" -DICON="$build/windows/varnholt.ico" "$here/varnholt.nsi"
+  -DLICENCE="$stage/licences/varnholt.txt" -DSIDE="$side" -DICON="$build/windows/varnholt.ico" "$here/varnholt.nsi"
 
 echo "package: $zip_file"
 echo "package: $setup"
