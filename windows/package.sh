@@ -153,6 +153,8 @@ setup=$build/Varnholt-$version-setup.exe
 # The installer's side picture, from the game's own pictures.
 side=$build/windows/installer-side.bmp
 python3 "$here/make_bitmap.py" "$side" "$root/img/bg.png" "$root/img/teki1.png"
+# NSIS keeps the time of each file it packs, this one's too.
+touch -d "@${SOURCE_DATE_EPOCH:-0}" "$side"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$list" -DOUTFILE="$setup" \
   -DLICENCE="$stage/licences/varnholt.txt" -DSIDE="$side" -DICON="$build/windows/varnholt.ico" "$here/varnholt.nsi"
 
