@@ -4,7 +4,9 @@
 # every 50 ms until the title shows, so the figure is the first dump that
 # shows it), then the game's CPU use on the title over 10 s as a percentage
 # of one core (under Wine, the exe's process; the wineserver's share beside
-# it). Both draw with SDL's software renderer, as the pixel tests do.
+# it). Both draw with SDL's software renderer, as the pixel tests do; last,
+# the Windows edition as it chooses by itself (SDL's default renderer, or
+# the window's surface where that renderer's frames cost the CPU too much).
 #   bench/windows.sh LINUX_GAME XWD_PIXEL WINDOWS_FOLDER
 # (make windows makes WINDOWS_FOLDER: build-windows/Varnholt-<version>-win64)
 set -u
@@ -31,11 +33,13 @@ own_wineserver() {
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 now_ms() { date +%s%3N; }
 
-# measure NAME: the game in WORK, started now; prints one line.
+# measure NAME [own]: the game in WORK, started now, drawing through SDL's
+# software renderer (own: as the game chooses, SDL_RENDER_DRIVER unset);
+# prints one line.
 measure() {
   local started shown hz game0 game1 server0 server1 server_pid
   started=$(now_ms)
-  start_game env SDL_RENDER_DRIVER=software
+  if [ "${2:-}" = own ]; then start_game env -u SDL_RENDER_DRIVER; else start_game env SDL_RENDER_DRIVER=software; fi
   WIN=""
   while [ -z "$WIN" ]; do
     game_running || fail "$1: the game ended before its window opened"
@@ -77,3 +81,4 @@ wine_start_prefix
 make_windows_folder "$STAGE"
 measure "Windows (Wine, 1st)"
 measure "Windows (Wine, 2nd)"
+measure "Windows (its own choice)" own

@@ -11,7 +11,10 @@
 #     1 and leaves the file as it was;
 #   - the Windows session ending mid-stage (wineboot --end-session, as a log
 #     off does) ends the game with status 3 and one line, and the run's
-#     replay and a setting changed a moment before are still written.
+#     replay and a setting changed a moment before are still written;
+#   - started as a player starts it (no renderer asked for), the game shows
+#     its title and ends with Esc; its CPU use on the title is printed (it
+#     differs with the machine: no figure is judged).
 #   game.sh LINUX_GAME XWD_PIXEL WINDOWS_FOLDER
 set -u
 LINUX_GAME=$(realpath "$1")
@@ -109,3 +112,18 @@ lf_only=$(grep -c $'[^\r]$' "$WORK/settings.ini")
 [ "$lf_only" = 0 ] || fail "settings.ini has $lf_only lines without CR LF: $(od -c "$WORK/settings.ini" | head -n 5)"
 echo "settings.ini: every line ends with CR LF"
 echo "the session ends: status 3, \"$(cat "$WORK/game.log")\"; the replay (${verdict#"$replay: "}) and the setting kept (ends of session sent: $SESSION_SENDS)"
+
+# The game's own choice of renderer, as a player's start makes it: the title
+# shows, Esc ends it, and its CPU use over 3 s is printed, not judged.
+start_game env -u SDL_RENDER_DRIVER
+wait_window
+wait_for title_shown 60
+ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$GAME_PID/stat" 2>/dev/null || echo 0; }
+before=$(ticks)
+sleep 3
+after=$(ticks)
+press Escape
+wait_game_exit 30
+[ "$GAME_STATUS" = 0 ] || fail "the game's own renderer: Esc ended it with status $GAME_STATUS"
+awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" \
+  'BEGIN { printf "the renderer the game chose itself: the title takes %.1f %% of one core\n", 100 * t / hz / 3 }'

@@ -111,8 +111,18 @@ bool window_size_on_server(SDL_Window* window, int* width, int* height);
 // graphics device, or SDL_RENDER_DRIVER=software asked for.
 bool wants_software_rendering();
 // A renderer for the window; *vsync_kept tells whether it waits for a true
-// 60 Hz blank. nullptr when none can be made.
+// 60 Hz blank. nullptr when none can be made, and when the one SDL offers
+// costs more CPU time a frame than the window's surface would (a renderer
+// drawn by the CPU: no graphics device behind it, as in a virtual machine or
+// under Wine without one): the picture then goes into the window's surface.
 SDL_Renderer* create_renderer(SDL_Window* window, bool* vsync_kept);
+
+// ------------------------------ the graphics device (sdl_gpu_<os>.cpp)
+// True where the machine plainly has none (Linux: no /dev/dri, no NVIDIA
+// device); false where that cannot be told without trying (Windows).
+bool no_graphics_device();
+// The process's CPU time so far, every thread's, in milliseconds.
+double process_cpu_ms();
 
 // -------------------------------- showing the picture (sdl_present.cpp)
 // Makes the picture and what shows it (a renderer and its texture, or the

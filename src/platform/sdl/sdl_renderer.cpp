@@ -3,9 +3,10 @@
 // Vsync is kept only where it is a true 60 Hz blank: a display near 60 Hz
 // whose presents, measured, take 16.67 ms each. Everywhere else the renderer
 // does not wait and our own frame clock (frame_pacer.h) keeps the time.
-#include <unistd.h>
-
 #include <SDL.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/sdl_backend.h"
@@ -18,6 +19,11 @@ constexpr int CALIBRATION_WARMUP = 2;    // presents before the vsync measuremen
 constexpr int CALIBRATION_PRESENTS = 6;  // presents measured
 constexpr double VSYNC_PERIOD_MS = 1000.0 / FRAME_RATE;
 constexpr double VSYNC_TOLERANCE_MS = 0.4;  // a measured present period this close to 16.67 ms is real vsync
+constexpr int COST_WARMUP = 2;              // frames before the renderer's cost is measured
+constexpr int COST_FRAMES = 10;             // frames measured (Windows counts CPU time in ticks of 15.6 ms)
+// A frame that costs a renderer more CPU time than this is drawn by the CPU:
+// the window's surface shows the picture for about 1 ms (ms).
+constexpr double CPU_DRAWN_FRAME_MS = 4.0;
 
 double now_ms() {
     return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
@@ -47,37 +53,66 @@ bool presents_take_a_frame(SDL_Renderer* renderer) {
     return period > VSYNC_PERIOD_MS - VSYNC_TOLERANCE_MS && period < VSYNC_PERIOD_MS + VSYNC_TOLERANCE_MS;
 }
 
+bool is_software(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+// The CPU time, every thread's, that one frame of the game's picture costs
+// `renderer`: the whole picture uploaded, copied and presented, measured
+// over COST_FRAMES frames after COST_WARMUP.
+double frame_cpu_ms(SDL_Renderer* renderer) {
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             PICTURE_WIDTH, PICTURE_HEIGHT);
+    if (texture == nullptr) return 0;
+    const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT, 0x00203040u);
+    double start = 0;
+    for (int i = 0; i < COST_WARMUP + COST_FRAMES; ++i) {
+        if (i == COST_WARMUP) start = process_cpu_ms();
+        SDL_UpdateTexture(texture, nullptr, pixels.data(), PICTURE_WIDTH * 4);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+    }
+    const double cost = (process_cpu_ms() - start) / COST_FRAMES;
+    SDL_DestroyTexture(texture);
+    return cost;
+}
+
 }  // namespace
 
 // Without a graphics device OpenGL is Mesa's llvmpipe: measured here, 100 ms
 // and 70 MB just to start it, and slower than a plain copy of the picture
-// into the window's surface, which then shows the game instead.
+// into the window's surface, which then shows the game instead. Where that
+// cannot be told beforehand, the renderer's cost of a frame tells it.
 bool wants_software_rendering() {
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     if (driver != nullptr && driver[0] != '\0') return SDL_strcasecmp(driver, "software") == 0;
-#ifdef __linux__
-    return ::access("/dev/dri", F_OK) != 0 && ::access("/dev/nvidia0", F_OK) != 0;
-#else
-    return false;
-#endif
+    return no_graphics_device();
 }
 
 SDL_Renderer* create_renderer(SDL_Window* window, bool* vsync_kept) {
+    *vsync_kept = false;
+    SDL_Renderer* renderer = nullptr;
     if (display_near_60hz(window)) {
-        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (renderer != nullptr) {
-            SDL_RendererInfo info;
-            const bool software =
-                SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-            if (!software && presents_take_a_frame(renderer)) {
-                *vsync_kept = true;
-                return renderer;
-            }
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (renderer != nullptr && (is_software(renderer) || !presents_take_a_frame(renderer))) {
             SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        } else if (renderer != nullptr) {
+            *vsync_kept = true;
         }
     }
-    *vsync_kept = false;
-    return SDL_CreateRenderer(window, -1, 0);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+    // Chosen by SDL_RENDER_DRIVER: taken as it is.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (renderer == nullptr || (driver != nullptr && driver[0] != '\0')) return renderer;
+    if (frame_cpu_ms(renderer) > CPU_DRAWN_FRAME_MS) {
+        SDL_DestroyRenderer(renderer);
+        *vsync_kept = false;
+        return nullptr;
+    }
+    return renderer;
 }
 
 }  // namespace sdl_backend
