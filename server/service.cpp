@@ -317,7 +317,7 @@ HttpFrontSettings front_settings(const RankingConfig& config) {
     settings.idle_seconds = config.idle_seconds;
     settings.requests_per_connection = config.requests_per_connection;
     settings.body_limit = MAX_REPLAY_BYTES;
-    settings.body_limit_reason = "the replay is over 65536 bytes";
+    settings.body_limit_reason = "the replay is over " + std::to_string(MAX_REPLAY_BYTES) + " bytes";
     std::stringstream proxies(config.trusted_proxy);
     std::string proxy;
     while (std::getline(proxies, proxy, ',')) {

@@ -38,6 +38,9 @@ xvfb_start() {
 
 xvfb_stop() {
   if [ -n "$XVFB_PID" ]; then
+    # A test may have stopped the server (SIGSTOP) and failed before it ran
+    # it again: a stopped server would hold the TERM, and the wait, for ever.
+    kill -CONT "$XVFB_PID" 2>/dev/null || true
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
   fi

@@ -34,6 +34,15 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string whole_stream(std::FILE* file) {
+    std::string held;
+    std::rewind(file);
+    char block[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) held.append(block, got);
+    return held;
+}
+
 bool read_into(const char* path, std::vector<char>& contents, std::size_t limit) {
     std::FILE* file = open_file(path, "rb");
     if (file == nullptr) return false;

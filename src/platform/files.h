@@ -40,6 +40,8 @@ bool read_into(const char* path, std::vector<char>& contents, std::size_t limit 
 // The whole file. 0, or -1 when it cannot be opened or read (as read_into),
 // or is longer than `limit` bytes.
 int read_whole(const char* path, std::string* contents, std::size_t limit = SIZE_MAX);
+// Everything an open stream holds, read from its start.
+std::string whole_stream(std::FILE* file);
 // The folder part of `path` ("." when it has none).
 std::string folder_of(const std::string& path);
 // Makes the folder when it is missing. True when it exists afterwards.

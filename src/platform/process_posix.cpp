@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/device.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -45,11 +46,7 @@ bool prepare_process(int*, char***) {
 int ending_with(int status) {
     if (kept_lines == nullptr) return status;
     std::fflush(stderr);
-    std::string said;
-    std::rewind(kept_lines);
-    char block[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, kept_lines)) > 0) said.append(block, got);
+    const std::string said = files::whole_stream(kept_lines);
     // The lines go where stderr went, too (the journal keeps them).
     if (player_stderr >= 0) {
         ::dup2(player_stderr, STDERR_FILENO);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/files.h"
 #include "platform/places.h"
 #include "platform/platform.h"
 #include "platform/wide_path.h"
@@ -104,11 +105,7 @@ bool prepare_process(int* argc, char*** argv) {
 int ending_with(int status) {
     if (kept_lines.empty()) return status;
     std::fflush(stderr);
-    std::string said;
-    std::rewind(stderr);
-    char block[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, stderr)) > 0) said.append(block, got);
+    const std::string said = files::whole_stream(stderr);
     std::fclose(stderr);
     DeleteFileW(kept_lines.c_str());
     kept_lines.clear();

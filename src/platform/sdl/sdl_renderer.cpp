@@ -53,6 +53,12 @@ bool presents_take_a_frame(SDL_Renderer* renderer) {
     return period > VSYNC_PERIOD_MS - VSYNC_TOLERANCE_MS && period < VSYNC_PERIOD_MS + VSYNC_TOLERANCE_MS;
 }
 
+// The renderer named through SDL_RENDER_DRIVER, or nullptr where none is.
+const char* render_driver_asked() {
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return driver != nullptr && driver[0] != '\0' ? driver : nullptr;
+}
+
 bool is_software(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -86,9 +92,8 @@ double frame_cpu_ms(SDL_Renderer* renderer) {
 // into the window's surface, which then shows the game instead. Where that
 // cannot be told beforehand, the renderer's cost of a frame tells it.
 bool wants_software_rendering() {
-    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (driver != nullptr && driver[0] != '\0') return SDL_strcasecmp(driver, "software") == 0;
-    return no_graphics_device();
+    const char* driver = render_driver_asked();
+    return driver != nullptr ? SDL_strcasecmp(driver, "software") == 0 : no_graphics_device();
 }
 
 SDL_Renderer* create_renderer(SDL_Window* window, bool* vsync_kept) {
@@ -105,8 +110,7 @@ SDL_Renderer* create_renderer(SDL_Window* window, bool* vsync_kept) {
     }
     if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
     // Chosen by SDL_RENDER_DRIVER: taken as it is.
-    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (renderer == nullptr || (driver != nullptr && driver[0] != '\0')) return renderer;
+    if (renderer == nullptr || render_driver_asked() != nullptr) return renderer;
     if (frame_cpu_ms(renderer) > CPU_DRAWN_FRAME_MS) {
         SDL_DestroyRenderer(renderer);
         *vsync_kept = false;

@@ -189,8 +189,7 @@ int init() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const bool draw_to_window_surface = wants_software_rendering();
-    std::optional<DisplayStartWatch> watch;
-    watch.emplace();
+    std::optional<DisplayStartWatch> watch(std::in_place);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         release_instance_lock();
         return fail("cannot start the video system", SDL_GetError());
