@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game_folder.h"
-#include "platform/sdl/canvas.h"
+#include "backend/sdl/canvas.h"
 
 namespace {
 

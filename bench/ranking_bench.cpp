@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/replay_file.h"
+#include "replay/replay_file.h"
 #include "shell/verify.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "game/transitions.h"
 #include "game_folder.h"
 #include "platform/platform.h"
-#include "platform/replay_folder.h"
+#include "replay/replay_folder.h"
 #include "shell/game.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "game/transitions.h"
 #include "game_folder.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_diagnostics.h"
+#include "backend/sdl/sdl_diagnostics.h"
 #include "shell/game.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "game/game_state.h"
 #include "game/state_image.h"
-#include "platform/replay_file.h"
+#include "replay/replay_file.h"
 #include "shell/verify.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "platform/sjis.h"
+#include "text/sjis.h"
 
 namespace pages {
 

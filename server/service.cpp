@@ -25,7 +25,7 @@
 #include "digest.h"
 #include "http_front.h"
 #include "pages.h"
-#include "platform/replay_file.h"
+#include "replay/replay_file.h"
 #include "rate_limit.h"
 #include "runs.h"
 #include "schema.h"

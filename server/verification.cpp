@@ -1,7 +1,7 @@
 // The one place that reads the verifier's verdict (shell/verify.h).
 #include "verification.h"
 
-#include "platform/replay_file.h"
+#include "replay/replay_file.h"
 #include "shell/verify.h"
 
 runs::Outcome verify_run(const std::string& replay) {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "game/game_state.h"
-#include "platform/scripted/scripted.h"
+#include "backend/scripted/scripted.h"
 
 namespace frame_rules {
 

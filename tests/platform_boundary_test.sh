@@ -11,11 +11,11 @@ failures=0
 # includes what the case gives it.
 make_tree() {
   rm -rf "$work/tree"
-  mkdir -p "$work/tree/src/platform/sdl" "$work/tree/src/game" "$work/tree/src/play" \
+  mkdir -p "$work/tree/src/platform" "$work/tree/src/backend/sdl" "$work/tree/src/text" "$work/tree/src/game" "$work/tree/src/play" \
            "$work/tree/src/screens" "$work/tree/src/ranking"
   : > "$work/tree/src/platform/platform.h"
-  : > "$work/tree/src/platform/sjis.h"
-  : > "$work/tree/src/platform/sdl/canvas.h"
+  : > "$work/tree/src/text/sjis.h"
+  : > "$work/tree/src/backend/sdl/canvas.h"
   : > "$work/tree/src/game/game_state.h"
   printf '#include <vector>\n#include "platform/platform.h"\n#include "game/game_state.h"\n%s\n' "$1" \
     > "$work/tree/src/play/stage.cpp"
@@ -39,10 +39,10 @@ expect() {
 expect PASS '#include <cstdint>'
 expect PASS '#include "../game/game_state.h"'
 expect PASS '#include "../platform/platform.h"'
-expect FAIL '#include "platform/sdl/canvas.h"'
-expect FAIL '#include "../platform/sdl/canvas.h"'
-expect FAIL '#include "platform/sjis.h"'
-expect FAIL '  #  include "platform/sdl/canvas.h"'
+expect FAIL '#include "backend/sdl/canvas.h"'
+expect FAIL '#include "../backend/sdl/canvas.h"'
+expect FAIL '#include "text/sjis.h"'
+expect FAIL '  #  include "backend/sdl/canvas.h"'
 expect FAIL '#include <SDL.h>'
 expect FAIL '#include <sys/stat.h>'
 expect FAIL '#include "no_such_header.h"'

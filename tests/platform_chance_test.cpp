@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/chance.h"
+#include "replay/chance.h"
 
 namespace {
 

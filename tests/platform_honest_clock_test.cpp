@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/honest_clock.h"
+#include "replay/honest_clock.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/settings.h"
-#include "platform/tape.h"
+#include "settings/settings.h"
+#include "replay/tape.h"
 #include "ranking_table_files.h"
 #include "scoped_env.h"
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/replay_file.h"
-#include "platform/settings.h"
-#include "platform/world.h"
-#include "platform/world_files.h"
+#include "replay/replay_file.h"
+#include "settings/settings.h"
+#include "world/world.h"
+#include "os/private_files.h"
 #include "scoped_env.h"
 #include "shell/replays.h"
 #include "test_files.h"
@@ -629,7 +629,7 @@ protected:
 
 TEST_F(WorldOutboxTest, OnlyARegularFileOfTheServersSizeIsRead) {
     write_bytes(outbox() / "small.replay", "small");
-    using world_files::Waiting;
+    using private_files::Waiting;
     const struct {
         const char* name;
         Waiting found;
@@ -639,20 +639,20 @@ TEST_F(WorldOutboxTest, OnlyARegularFileOfTheServersSizeIsRead) {
     };
     for (const auto& c : cases) {
         std::string bytes = "before";
-        EXPECT_EQ(world_files::read_waiting((outbox() / c.name).string(), world::MAX_RUN_BYTES, &bytes), c.found)
+        EXPECT_EQ(private_files::read_waiting((outbox() / c.name).string(), world::MAX_RUN_BYTES, &bytes), c.found)
             << c.name;
         EXPECT_EQ(bytes, c.found == Waiting::READ ? "small" : "before") << c.name;
     }
     // Neither moved aside nor removed: a link, a folder, a FIFO.
     for (const char* name : {LINK, FOLDER, FIFO}) {
-        EXPECT_FALSE(world_files::move_aside((outbox() / name).string(), (outbox() / "refused").string(), name));
-        EXPECT_FALSE(world_files::remove_waiting((outbox() / name).string())) << name;
+        EXPECT_FALSE(private_files::move_aside((outbox() / name).string(), (outbox() / "refused").string(), name));
+        EXPECT_FALSE(private_files::remove_waiting((outbox() / name).string())) << name;
     }
     expect_left_alone();
     // A name taken in the refused folder is kept; the file moved gets another.
     write_bytes(outbox() / "refused" / "small.replay", "refused before");
     EXPECT_TRUE(
-        world_files::move_aside((outbox() / "small.replay").string(), (outbox() / "refused").string(), "small.replay"));
+        private_files::move_aside((outbox() / "small.replay").string(), (outbox() / "refused").string(), "small.replay"));
     EXPECT_EQ(read_bytes(outbox() / "refused" / "small.replay"), "refused before");
     EXPECT_EQ(read_bytes(outbox() / "refused" / "small.replay.2"), "small");
     EXPECT_FALSE(fs::exists(outbox() / "small.replay"));

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "game/state_image.h"
-#include "platform/scripted/scripted.h"
+#include "backend/scripted/scripted.h"
 #include "shell/replays.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay_folder.h"
+#include "replay/replay_folder.h"
 #include "play/stage.h"
 #include "screens_support.h"
 #include "shell/game.h"

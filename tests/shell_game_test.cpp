@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay_folder.h"
+#include "replay/replay_folder.h"
 #include "ranking_table_files.h"
 #include "shell/game.h"
 #include "test_support.h"

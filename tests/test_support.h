@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_state.h"
-#include "platform/scripted/scripted.h"
+#include "backend/scripted/scripted.h"
 
 inline void reset_world() {
     scripted::reset();

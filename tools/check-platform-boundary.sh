@@ -5,10 +5,10 @@
 #     with no .h and no folder (so no SDL, no POSIX, no C header).
 #   - A quoted include must name a header of our own under src/, and the only
 #     one it may name under src/platform/ is platform/platform.h: the
-#     backends' headers (platform/sdl/..., platform/scripted/...) and the
+#     backends' headers (backend/sdl/..., backend/scripted/...) and the
 #     shared helpers beside platform.h stay behind the door.
 # A quoted name is looked up beside the including file first, then under
-# src/, as the compiler does, so "../platform/sdl/canvas.h" is caught too.
+# src/, as the compiler does, so "../backend/sdl/canvas.h" is caught too.
 # Prints each offending line; exits 1 if there is any.
 #
 # Usage: check-platform-boundary.sh [TREE]   (TREE: the checkout; default:
@@ -17,7 +17,12 @@ root=${1:-"$(dirname "$0")/.."}
 cd "$root" || exit 2
 [ -d src ] || { echo "no src/ folder in $root"; exit 2; }
 src=$(pwd -P)/src
-game=$(find src -mindepth 1 -maxdepth 1 -type d ! -name platform | sort)
+# The rooms behind the door: the platform's contract and backends, and the
+# services below them. Every other folder under src/ is game code.
+basement="platform backend os replay world settings text"
+game=$(find src -mindepth 1 -maxdepth 1 -type d | while read -r folder; do
+  case " $basement " in *" ${folder#src/} "*) ;; *) echo "$folder" ;; esac
+done | sort)
 
 bad=$(grep -rsnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]*\.h|[^>]*/[^>]*)>' $game)
 quoted=$(grep -rsnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' $game |
@@ -30,8 +35,11 @@ quoted=$(grep -rsnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' $game |
     fi
     case $found in
       "$src/platform/platform.h") ;;
-      "$src/platform/"*) echo "$file:$line: \"$header\" is behind the platform door: include platform/platform.h" ;;
-      "$src/"*) ;;
+      "$src/"*)
+        room=${found#"$src/"}; room=${room%%/*}
+        case " $basement " in
+          *" $room "*) echo "$file:$line: \"$header\" is behind the platform door: include platform/platform.h" ;;
+        esac ;;
       *) echo "$file:$line: \"$header\" lies outside src/" ;;
     esac
   done)

@@ -144,7 +144,7 @@ find "$stage" -exec touch -h -d "@${SOURCE_DATE_EPOCH:-0}" {} +
 (cd "$build" && find "$name" -print | LC_ALL=C sort | TZ=UTC zip -q -X -D "$zip_file" -@)
 
 # The installer: everything in the folder, plus the mark that tells the game
-# it was installed (see src/platform/places_windows.cpp). The uninstaller
+# it was installed (see src/os/places_windows.cpp). The uninstaller
 # removes exactly the files listed here.
 list=$build/installed-files.nsh
 (cd "$stage" && find . -type f | LC_ALL=C sort | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|') > "$list"

@@ -13,7 +13,7 @@ list(FILTER VARNHOLT_SDL_FLAGS EXCLUDE REGEX "main=SDL_main")
 set_target_properties(PkgConfig::SDL2 PROPERTIES INTERFACE_COMPILE_OPTIONS "${VARNHOLT_SDL_FLAGS}")
 # The cross-built mpg123 has 64-bit file offsets only (mpg123_open_handle_64
 # and so on): its reader is compiled to match.
-set_source_files_properties(src/platform/sdl/mp3_decode.cpp PROPERTIES COMPILE_DEFINITIONS _FILE_OFFSET_BITS=64)
+set_source_files_properties(src/backend/sdl/mp3_decode.cpp PROPERTIES COMPILE_DEFINITIONS _FILE_OFFSET_BITS=64)
 # Windows' own libraries: the timer period (winmm), the known folders and
 # the command line (shell32, ole32).
 link_libraries(winmm shell32 ole32)

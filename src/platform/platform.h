@@ -6,8 +6,8 @@
 // DirectInput scan codes, button bits. No SDL type or OS header appears here.
 //
 // Two backends implement this header and the build picks one at link time:
-// the SDL2 backend (src/platform/sdl/) for the game, and the scripted backend
-// (src/platform/scripted/) for tests. Game code never knows which it runs on.
+// the SDL2 backend (src/backend/sdl/) for the game, and the scripted backend
+// (src/backend/scripted/) for tests. Game code never knows which it runs on.
 //
 // Text: every `const char*` text is Shift-JIS (code page 932) bytes, as the
 // game's string literals are compiled. Byte counts are Shift-JIS byte counts.

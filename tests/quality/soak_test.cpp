@@ -33,7 +33,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 #include "frame_rules.h"
 #include "game/game_state.h"
-#include "platform/scripted/scripted.h"
+#include "backend/scripted/scripted.h"
 #include "ranking/ranking_table.h"
 #include "shell/game.h"
 #include "test_support.h"

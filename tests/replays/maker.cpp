@@ -17,8 +17,8 @@
 #include "game/game_state.h"
 #include "game/run_tape.h"
 #include "platform/platform.h"
-#include "platform/replay_folder.h"
-#include "platform/scripted/scripted.h"
+#include "replay/replay_folder.h"
+#include "backend/scripted/scripted.h"
 #include "shell/game.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "../test_files.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_diagnostics.h"
+#include "backend/sdl/sdl_diagnostics.h"
 
 namespace backend_test {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "platform/sdl/canvas.h"
+#include "backend/sdl/canvas.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/canvas.h"
+#include "backend/sdl/canvas.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/sdl/frame_pacer.h"
+#include "backend/sdl/frame_pacer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/mp3_decode.h"
+#include "backend/sdl/mp3_decode.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/picture_scaler.h"
+#include "backend/sdl/picture_scaler.h"
 
 namespace {
 

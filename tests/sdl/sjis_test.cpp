@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

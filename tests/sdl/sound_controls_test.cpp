@@ -9,7 +9,7 @@
 #include <string>
 
 #include "backend_fixture.h"
-#include "platform/sdl/sdl_diagnostics.h"
+#include "backend/sdl/sdl_diagnostics.h"
 
 namespace {
 

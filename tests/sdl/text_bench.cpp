@@ -11,7 +11,7 @@
 
 #include "backend_fixture.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_diagnostics.h"
+#include "backend/sdl/sdl_diagnostics.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "backend_fixture.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_diagnostics.h"
+#include "backend/sdl/sdl_backend.h"
+#include "backend/sdl/sdl_diagnostics.h"
 
 namespace {
 

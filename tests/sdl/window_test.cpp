@@ -14,7 +14,7 @@
 
 #include "../scoped_env.h"
 #include "backend_fixture.h"
-#include "platform/sdl/sdl_backend.h"
+#include "backend/sdl/sdl_backend.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "digest.h"
-#include "platform/replay_file.h"
+#include "replay/replay_file.h"
 #include "ranking_harness.h"
 #include "verification.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/replay_file.h"
+#include "replay/replay_file.h"
 #include "ranking_harness.h"
 #include "raw_client.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "digest.h"
-#include "platform/replay_file.h"
+#include "replay/replay_file.h"
 #include "ranking_harness.h"
 #include "runs.h"
 #include "verification.h"
