@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "backend/sdl/sdl_backend.h"
+#include "backend/sdl/sdl_diagnostics.h"
 #include "game/game_state.h"
 #include "game/transitions.h"
 #include "game_folder.h"
 #include "platform/platform.h"
-#include "backend/sdl/sdl_backend.h"
-#include "backend/sdl/sdl_diagnostics.h"
-#include "replay/tape.h"
 #include "play/stage.h"
 #include "ranking/ranking_screen.h"
+#include "replay/tape.h"
 #include "screens/title.h"
 #include "shell/game.h"
 

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "game_folder.h"
 #include "backend/sdl/canvas.h"
+#include "game_folder.h"
 
 namespace {
 

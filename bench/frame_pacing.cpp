@@ -19,11 +19,11 @@
 #include <cstring>
 #include <vector>
 
+#include "backend/sdl/sdl_diagnostics.h"
 #include "game/game_state.h"
 #include "game/transitions.h"
 #include "game_folder.h"
 #include "platform/platform.h"
-#include "backend/sdl/sdl_diagnostics.h"
 #include "shell/game.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backend/sdl/sdl_diagnostics.h"
 #include "game/game_state.h"
 #include "game/transitions.h"
 #include "game_folder.h"
 #include "platform/platform.h"
-#include "backend/sdl/sdl_diagnostics.h"
 #include "shell/game.h"
 
 namespace {

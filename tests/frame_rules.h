@@ -17,8 +17,8 @@
 #include <cstring>
 #include <string>
 
-#include "game/game_state.h"
 #include "backend/scripted/scripted.h"
+#include "game/game_state.h"
 
 namespace frame_rules {
 

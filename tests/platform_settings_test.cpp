@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "settings/settings.h"
-#include "replay/tape.h"
 #include "ranking_table_files.h"
+#include "replay/tape.h"
 #include "scoped_env.h"
+#include "settings/settings.h"
 
 namespace {
 

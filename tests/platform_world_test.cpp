@@ -16,14 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "os/private_files.h"
 #include "platform/platform.h"
 #include "replay/replay_file.h"
-#include "settings/settings.h"
-#include "world/world.h"
-#include "os/private_files.h"
+#include "replay/replay_folder.h"
 #include "scoped_env.h"
+#include "settings/settings.h"
 #include "shell/replays.h"
 #include "test_files.h"
+#include "world/world.h"
 #include "world_peer.h"
 
 namespace {
@@ -651,8 +652,8 @@ TEST_F(WorldOutboxTest, OnlyARegularFileOfTheServersSizeIsRead) {
     expect_left_alone();
     // A name taken in the refused folder is kept; the file moved gets another.
     write_bytes(outbox() / "refused" / "small.replay", "refused before");
-    EXPECT_TRUE(
-        private_files::move_aside((outbox() / "small.replay").string(), (outbox() / "refused").string(), "small.replay"));
+    EXPECT_TRUE(private_files::move_aside((outbox() / "small.replay").string(), (outbox() / "refused").string(),
+                                          "small.replay"));
     EXPECT_EQ(read_bytes(outbox() / "refused" / "small.replay"), "refused before");
     EXPECT_EQ(read_bytes(outbox() / "refused" / "small.replay.2"), "small");
     EXPECT_FALSE(fs::exists(outbox() / "small.replay"));
@@ -730,6 +731,8 @@ TEST_F(WorldTest, TheGamesEndCutsASendingShortAndTheReplayStaysForTheNextStart) 
 
 TEST_F(WorldTest, EveryReplaySavedOfARunThatScoredGoesToTheSender) {
     ::testing::internal::CaptureStderr();
+    // As the game's sender listens while it is started.
+    listen_to_saved_replays(world::send_saved_replay);
     world::start_sending(silent_address(), outbox().string());
     const fs::path ranking = folder_ / "ranking" / "ranking.txt";
     for (int score : {0, 1200}) {
@@ -738,6 +741,7 @@ TEST_F(WorldTest, EveryReplaySavedOfARunThatScoredGoesToTheSender) {
     }
     ASSERT_TRUE(eventually([&] { return !waiting().empty(); }));
     world::stop_sending();
+    listen_to_saved_replays(nullptr);
     ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(waiting().size(), 1u);
     const std::string name = waiting()[0];

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "game/state_image.h"
 #include "backend/scripted/scripted.h"
+#include "game/state_image.h"
 #include "shell/replays.h"
 #include "test_support.h"
 

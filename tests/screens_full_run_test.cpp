@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "replay/replay_folder.h"
 #include "play/stage.h"
+#include "replay/replay_folder.h"
 #include "screens_support.h"
 #include "shell/game.h"
 #include "test_files.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "replay/replay_folder.h"
 #include "ranking_table_files.h"
+#include "replay/replay_folder.h"
 #include "shell/game.h"
 #include "test_support.h"
 
@@ -48,7 +48,7 @@ TEST_F(StartUpTest, ConfiguresOpensLoadsAndEntersTheTitleInOrder) {
 
     const scripted::Setup& setup = scripted::setup();
     EXPECT_EQ(setup.order, (Strings{"window_mode", "graphics_mode", "background_colour", "caption", "instance_file",
-                                    "init", "draw_target"}));
+                                    "init", "start_world_sending", "draw_target"}));
     EXPECT_EQ(setup.instance_file, "ranking/ranking.txt");
     EXPECT_EQ(setup.windowed, 1);
     EXPECT_EQ((std::vector<int>{setup.width, setup.height, setup.depth, setup.refresh}),
@@ -196,6 +196,10 @@ TEST_F(StartUpTest, TheGameRunsUntilTheWindowClosesOrEscThenEndsWithStatusZero) 
         EXPECT_EQ(run_game(), 0) << c.what;
         EXPECT_EQ(scripted::record().presents, c.at_present) << c.what;
         EXPECT_EQ(scripted::setup().ends, 1) << c.what;
-        EXPECT_EQ(scripted::setup().order.back(), "end") << c.what;
+        // The session ends as the game's: settings saved, sender stopped, window closed.
+        const Strings& order = scripted::setup().order;
+        ASSERT_GE(order.size(), 3u) << c.what;
+        EXPECT_EQ(Strings(order.end() - 3, order.end()), (Strings{"save_settings", "stop_world_sending", "end"}))
+            << c.what;
     }
 }

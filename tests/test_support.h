@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game_state.h"
 #include "backend/scripted/scripted.h"
+#include "game/game_state.h"
 
 inline void reset_world() {
     scripted::reset();

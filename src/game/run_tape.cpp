@@ -2,6 +2,7 @@
 #include "game/run_tape.h"
 
 #include "game/game_state.h"
+#include "game/session.h"
 #include "game/state_image.h"
 #include "platform/platform.h"
 #include "ranking/ranking_table.h"
@@ -23,5 +24,5 @@ void end_run_tape() {
 
 void end_session_early() {
     end_run_tape();
-    if (platform::replay_playing() == 0) platform::end();
+    if (platform::replay_playing() == 0) end_session();
 }

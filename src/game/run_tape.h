@@ -17,7 +17,7 @@ void note_tape_frame();
 void end_run_tape();
 
 // The program ends before its time (the ranking file failed): the run's
-// replay is written and the platform ended, so the session's settings and
+// replay is written and the session ended (session.h), so the session's settings and
 // every replay are on the disk before the caller exits. Playing a replay,
 // its tape ends here as the run did, and the platform stays up: the caller
 // returns rather than exits.

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "os/wide_path.h"
 #include "os/private_files.h"
+#include "os/wide_path.h"
 
 namespace private_files {
 

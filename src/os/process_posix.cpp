@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/device.h"
 #include "os/files.h"
+#include "platform/device.h"
 #include "platform/platform.h"
 
 namespace {

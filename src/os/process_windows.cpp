@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
 #include "os/files.h"
 #include "os/places.h"
-#include "platform/platform.h"
 #include "os/wide_path.h"
+#include "platform/device.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -138,9 +138,27 @@ int init();
 
 // Closes the window and releases every picture, sound, font and device.
 // After a replay, the door answers live again. When the display broke under
-// the game, it writes what a quit writes (the run's replay, the settings)
-// and ends the process with status 3 (EXIT_DISPLAY_LOST): it does not return.
+// the game, it ends the process with status 3 (EXIT_DISPLAY_LOST) once the
+// window is left behind: it does not return.
 void end();
+
+// The game's session around its window, begun and ended by the game
+// (game/session.h) in this order: init(), start_world_sending(); the frames;
+// await_replay_writes(), save_settings(), stop_world_sending(), end().
+// Watching a replay opens the window alone: it sends and writes nothing.
+//
+// Starts the world ranking's sender when the player's settings name a server
+// and the game is played live: from then on every replay saved of a run that
+// scored is copied to the outbox and sent in the background.
+void start_world_sending();
+// Returns once the last run's replay is on the disk (it is written on a
+// thread of its own) and its folder pruned.
+void await_replay_writes();
+// Writes the player's settings back when the player changed them (never
+// after watching a replay).
+void save_settings();
+// Stops the sender: what it had queued waits in the outbox for the next start.
+void stop_world_sending();
 
 constexpr int DRAW_TARGET_BACK = -2;
 // Selects the buffer that draws go to; the game only ever passes -2.

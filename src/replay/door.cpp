@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "replay/chance.h"
-#include "platform/device.h"
-#include "replay/door.h"
 #include "os/files.h"
-#include "replay/honest_clock.h"
+#include "platform/device.h"
 #include "platform/platform.h"
+#include "replay/chance.h"
+#include "replay/door.h"
+#include "replay/honest_clock.h"
 #include "replay/tape.h"
 #include "replay/watch.h"
 

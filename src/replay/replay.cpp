@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "replay/chance.h"
-#include "replay/door.h"
 #include "os/files.h"
 #include "platform/platform.h"
+#include "replay/chance.h"
+#include "replay/door.h"
 #include "replay/replay_file.h"
 #include "replay/replay_folder.h"
 #include "replay/tape.h"

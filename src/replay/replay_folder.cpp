@@ -8,6 +8,7 @@
 #include "replay/replay_folder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -19,9 +20,11 @@
 #include <vector>
 
 #include "os/files.h"
-#include "world/world.h"
+#include "platform/platform.h"
 
 namespace {
+
+std::atomic<SavedReplayListener> saved_listener{nullptr};
 
 constexpr const char* REPLAY_FOLDER = "replays";
 constexpr const char* REPLAY_EXTENSION = ".replay";
@@ -144,7 +147,8 @@ std::string save_replay(const Replay& replay, const std::string& folder) {
     const std::string path = folder + "/" + name;
     // With a world ranking server set, a run that scored goes there too,
     // even when it could not be kept here.
-    if (!bytes.empty()) world::send_saved_replay(name, bytes, replay.score);
+    const SavedReplayListener listener = saved_listener.load();
+    if (!bytes.empty() && listener != nullptr) listener(name, bytes, replay.score);
     if (bytes.empty() || !files::make_folder(folder) ||
         files::replace_whole(path.c_str(), bytes.data(), bytes.size()) != 0) {
         std::fprintf(stderr, "Varnholt: the replay could not be written to %s\n", path.c_str());
@@ -167,3 +171,7 @@ void wait_for_replay_writes() {
     std::unique_lock<std::mutex> hold(writer.lock);
     writer.changed.wait(hold, [] { return writer.jobs.empty() && !writer.writing; });
 }
+
+void listen_to_saved_replays(SavedReplayListener listener) { saved_listener.store(listener); }
+
+void platform::await_replay_writes() { wait_for_replay_writes(); }

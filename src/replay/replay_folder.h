@@ -33,10 +33,17 @@ std::string save_replay(const Replay& replay, const std::string& folder);
 void keep_replays(const std::string& folder, const int* kept_scores, int kept_count,
                   const std::string& just_written = std::string());
 
+// Who hears of every replay saved from now on (its file name, its bytes, its
+// score), also one that could not be kept on the disk; nobody by default.
+// The world ranking's sender listens while it is started.
+using SavedReplayListener = void (*)(const std::string& name, const std::string& bytes, int score);
+void listen_to_saved_replays(SavedReplayListener listener);
+
 // A finished run: save_replay() and then keep_replays(), on the replay
 // folder's own thread, so that no frame waits for the disk. Returns at once.
 void save_replay_later(Replay replay, const std::string& folder, const int* kept_scores, int kept_count);
 
 // Returns once every replay handed to save_replay_later() is written and its
-// folder pruned: the program's end (end()) waits here, and so does exit().
+// folder pruned: the session's end waits here (platform::await_replay_writes),
+// and so does exit().
 void wait_for_replay_writes();

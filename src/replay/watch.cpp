@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/device.h"
-#include "replay/door.h"
 #include "platform/platform.h"
+#include "replay/door.h"
 #include "replay/tape.h"
 
 namespace {

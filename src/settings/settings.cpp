@@ -15,8 +15,8 @@
 
 #include "os/files.h"
 #include "os/places.h"
-#include "platform/platform.h"
 #include "os/private_files.h"
+#include "platform/platform.h"
 
 namespace settings {
 

@@ -5,6 +5,7 @@
 
 #include "game/game_state.h"
 #include "game/run_tape.h"
+#include "game/session.h"
 #include "game/transitions.h"
 #include "platform/platform.h"
 #include "play/stage.h"
@@ -75,8 +76,9 @@ void free_tables() {
     for (Bubble& bubble : game.bubbles) bubble.active = 0;
 }
 
-// Configures and opens the window; -1 when it cannot be opened.
-int open_window() {
+// Configures the window, then opens it, alone (`live` false: a replay is
+// watched) or with the game's session; -1 when it cannot be opened.
+int open_window(bool live) {
     platform::set_window_mode(1);
     // The refresh rate matters only to a full-screen mode.
     platform::set_graphics_mode(platform::SCREEN_WIDTH, platform::SCREEN_HEIGHT, COLOUR_DEPTH,
@@ -87,7 +89,7 @@ int open_window() {
     platform::set_instance_file(RANKING_PATH);
     // A failed start (no display, a second copy running) does nothing else,
     // not even end().
-    if (platform::init() == -1) return platform::EXIT_START_FAILED;
+    if ((live ? begin_session() : platform::init()) == -1) return platform::EXIT_START_FAILED;
     platform::set_draw_target(platform::DRAW_TARGET_BACK);
     return 0;
 }
@@ -95,7 +97,7 @@ int open_window() {
 }  // namespace
 
 int start_up() {
-    if (open_window() != 0) return -1;
+    if (open_window(true) != 0) return -1;
     platform::seed_random();
     set_first_values();
     load_ranking();                           // a missing file ends the game here with status 1
@@ -113,7 +115,7 @@ int start_up() {
 }
 
 int start_up_replay() {
-    if (open_window() != 0) return -1;
+    if (open_window(false) != 0) return -1;
     set_first_values();
     load_pictures();
     load_sounds();
@@ -155,6 +157,6 @@ int run_game() {
     while (run_frame_loop_pass()) {
     }
     end_run_tape();  // the program ends during a run: its replay is kept
-    platform::end();
+    end_session();
     return platform::EXIT_OK;
 }

@@ -16,9 +16,9 @@
 
 #include "os/files.h"
 #include "os/places.h"
+#include "os/private_files.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
-#include "os/private_files.h"
 #include "world/world_http.h"
 
 namespace world {

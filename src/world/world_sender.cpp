@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "os/files.h"
+#include "os/private_files.h"
 #include "replay/replay_file.h"
 #include "world/world.h"
-#include "os/private_files.h"
 
 namespace world {
 

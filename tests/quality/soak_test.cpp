@@ -31,9 +31,9 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include "backend/scripted/scripted.h"
 #include "frame_rules.h"
 #include "game/game_state.h"
-#include "backend/scripted/scripted.h"
 #include "ranking/ranking_table.h"
 #include "shell/game.h"
 #include "test_support.h"

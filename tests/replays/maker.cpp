@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <string>
 
+#include "backend/scripted/scripted.h"
 #include "game/game_state.h"
 #include "game/run_tape.h"
 #include "platform/platform.h"
 #include "replay/replay_folder.h"
-#include "backend/scripted/scripted.h"
 #include "shell/game.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../test_files.h"
-#include "platform/platform.h"
 #include "backend/sdl/sdl_diagnostics.h"
+#include "platform/platform.h"
 
 namespace backend_test {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "backend_fixture.h"
 #include "backend/sdl/sdl_diagnostics.h"
+#include "backend_fixture.h"
 
 namespace {
 
@@ -138,6 +138,7 @@ TEST_F(SoundControls, ThePlayersChangesAreRememberedButACommandLineChoiceIsNot) 
     press(SDLK_m);
     press(SDLK_MINUS);
     pump_keys();
+    platform::save_settings();  // as the session's end does
     platform::end();
     const std::string written = settings_text(folder);
     EXPECT_NE(written.find("mute = 1\n"), std::string::npos) << written;
@@ -151,6 +152,7 @@ TEST_F(SoundControls, ThePlayersChangesAreRememberedButACommandLineChoiceIsNot) 
     platform::set_player_choices(0, 0);
     ASSERT_EQ(platform::init(), 0);
     EXPECT_EQ(master_volume(), 9 * MIX_MAX_VOLUME / 10) << "--mute 0 for this run";
+    platform::save_settings();
     platform::end();
     EXPECT_EQ(settings_text(folder), written) << "a choice for one run is not remembered";
     platform::set_player_choices(platform::CHOICE_REMEMBERED, platform::CHOICE_REMEMBERED);

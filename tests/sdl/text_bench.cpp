@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "backend/sdl/sdl_diagnostics.h"
 #include "backend_fixture.h"
 #include "platform/platform.h"
-#include "backend/sdl/sdl_diagnostics.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "backend_fixture.h"
-#include "platform/platform.h"
 #include "backend/sdl/sdl_backend.h"
 #include "backend/sdl/sdl_diagnostics.h"
+#include "backend_fixture.h"
+#include "platform/platform.h"
 
 namespace {
 

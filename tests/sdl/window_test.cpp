@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "../scoped_env.h"
-#include "backend_fixture.h"
 #include "backend/sdl/sdl_backend.h"
+#include "backend_fixture.h"
 
 namespace {
 

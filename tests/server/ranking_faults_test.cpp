@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "digest.h"
-#include "replay/replay_file.h"
 #include "ranking_harness.h"
+#include "replay/replay_file.h"
 #include "verification.h"
 
 namespace {

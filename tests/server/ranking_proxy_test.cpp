@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "replay/replay_file.h"
 #include "ranking_harness.h"
 #include "raw_client.h"
+#include "replay/replay_file.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "digest.h"
-#include "replay/replay_file.h"
 #include "ranking_harness.h"
+#include "replay/replay_file.h"
 #include "runs.h"
 #include "verification.h"
 

@@ -4,10 +4,10 @@
 // matter; the fuzzers and the ranking's kill test run on it too.
 #include <cstdarg>
 
-#include "replay/chance.h"
-#include "platform/device.h"
 #include "os/entropy.h"
+#include "platform/device.h"
 #include "platform/platform.h"
+#include "replay/chance.h"
 
 namespace platform {
 
@@ -39,6 +39,11 @@ void screen_size(int* width, int* height, int* depth) {
 }
 void draw_text_font(int, int, const char*, Colour, int, Colour, int) {}
 void delete_font(int) {}
+
+// The verifier has no player: no settings, no world ranking.
+void start_world_sending() {}
+void save_settings() {}
+void stop_world_sending() {}
 
 }  // namespace platform
 

@@ -2,8 +2,8 @@
 // test sets and reads back. Nothing here touches a display or a device.
 #include "backend/scripted/scripted.h"
 
-#include "replay/chance.h"
 #include "platform/device.h"
+#include "replay/chance.h"
 #include "replay/replay_folder.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +336,13 @@ void draw_text_font(int x, int y, const char* text, Colour colour, int font, Col
 void delete_font(int font) {
     if (machine.fonts.erase(font)) ++machine.record.fonts_deleted;
 }
+
+// The session's calls, in the order the game makes them; nothing is sent or
+// saved here (the replays' writing is the replay folder's own, awaited as in
+// the game).
+void start_world_sending() { machine.setup.order.push_back("start_world_sending"); }
+void save_settings() { machine.setup.order.push_back("save_settings"); }
+void stop_world_sending() { machine.setup.order.push_back("stop_world_sending"); }
 
 }  // namespace platform
 

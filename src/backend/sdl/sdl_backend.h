@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
 #include "backend/sdl/canvas.h"
 #include "backend/sdl/picture_view.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 
 namespace sdl_backend {
@@ -210,15 +210,6 @@ void start_decoded_sounds();
 // same (a muted loop keeps its place) and is_sound_playing() answers as
 // before: no cue of the game sees the difference.
 void set_sound_output(bool muted, int volume);
-
-// ------------------------------------- world ranking (sdl_world.cpp)
-// Starts sending saved replays to the world ranking's server when the
-// settings name one and the game is played live (not a replay watched):
-// init() calls it once the window is open. The outbox is the folder
-// "outbox" among the replays beside the instance file.
-void start_world_sending();
-// Puts what is queued in the outbox and stops the sender: end() calls it.
-void stop_world_sending();
 
 // ------------------------------ the player's settings (sdl_settings.cpp)
 // Reads the settings file and puts the command line's choices (1, 0 or

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <cstdint>
 
-#include "replay/chance.h"
-#include "platform/device.h"
-#include "os/entropy.h"
-#include "replay/honest_clock.h"
-#include "platform/platform.h"
 #include "backend/sdl/sdl_backend.h"
+#include "os/entropy.h"
+#include "platform/device.h"
+#include "platform/platform.h"
+#include "replay/chance.h"
+#include "replay/honest_clock.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "os/places.h"
-#include "platform/platform.h"
 #include "backend/sdl/canvas.h"
 #include "backend/sdl/sdl_backend.h"
+#include "os/places.h"
+#include "platform/platform.h"
 
 namespace sdl_backend {
 

@@ -4,9 +4,9 @@
 // window is inactive.
 #include <SDL.h>
 
+#include "backend/sdl/sdl_backend.h"
 #include "platform/device.h"
 #include "platform/platform.h"
-#include "backend/sdl/sdl_backend.h"
 
 namespace sdl_backend {
 

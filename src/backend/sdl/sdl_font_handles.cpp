@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/device.h"
-#include "platform/platform.h"
 #include "backend/sdl/sdl_diagnostics.h"
 #include "backend/sdl/sdl_fonts.h"
+#include "platform/device.h"
+#include "platform/platform.h"
 
 namespace sdl_backend {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "os/places.h"
 #include "backend/sdl/sdl_fonts.h"
+#include "os/places.h"
 #include "os/wide_path.h"
 
 namespace sdl_backend {

@@ -4,10 +4,10 @@
 // monotonic clock and sleeps on it.
 #include <cstdint>
 
-#include "platform/platform.h"
 #include "backend/sdl/frame_pacer.h"
 #include "backend/sdl/sdl_backend.h"
 #include "backend/sdl/sdl_diagnostics.h"
+#include "platform/platform.h"
 
 namespace sdl_backend {
 

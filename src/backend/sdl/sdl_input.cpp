@@ -6,9 +6,9 @@
 // the scaling between window and picture.
 #include <SDL.h>
 
+#include "backend/sdl/sdl_backend.h"
 #include "platform/device.h"
 #include "platform/platform.h"
-#include "backend/sdl/sdl_backend.h"
 
 namespace sdl_backend {
 

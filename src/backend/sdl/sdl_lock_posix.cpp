@@ -18,9 +18,9 @@
 #include <iterator>
 #include <string>
 
+#include "backend/sdl/sdl_backend.h"
 #include "os/files.h"
 #include "platform/platform.h"
-#include "backend/sdl/sdl_backend.h"
 
 namespace sdl_backend {
 

@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <string>
 
-#include "os/files.h"
-#include "platform/platform.h"
 #include "backend/sdl/sdl_backend.h"
+#include "os/files.h"
 #include "os/wide_path.h"
+#include "platform/platform.h"
 
 namespace sdl_backend {
 

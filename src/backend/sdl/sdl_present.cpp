@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/platform.h"
 #include "backend/sdl/picture_scaler.h"
 #include "backend/sdl/picture_view.h"
 #include "backend/sdl/sdl_backend.h"
 #include "backend/sdl/sdl_diagnostics.h"
+#include "platform/device.h"
+#include "platform/platform.h"
 
 namespace sdl_backend {
 

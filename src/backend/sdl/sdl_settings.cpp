@@ -11,10 +11,10 @@
 // nothing: watching writes no file.
 #include <SDL.h>
 
-#include "platform/platform.h"
 #include "backend/sdl/sdl_backend.h"
-#include "settings/settings.h"
+#include "platform/platform.h"
 #include "replay/tape.h"
+#include "settings/settings.h"
 
 namespace sdl_backend {
 
@@ -100,3 +100,5 @@ void save_player_settings(bool now) {
 }
 
 }  // namespace sdl_backend
+
+void platform::save_settings() { sdl_backend::save_player_settings(true); }

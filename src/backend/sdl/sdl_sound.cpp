@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "os/files.h"
-#include "os/places.h"
-#include "platform/platform.h"
 #include "backend/sdl/mp3_decode.h"
 #include "backend/sdl/sdl_backend.h"
 #include "backend/sdl/sdl_diagnostics.h"
+#include "os/files.h"
+#include "os/places.h"
+#include "platform/platform.h"
 
 namespace sdl_backend {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/platform.h"
 #include "backend/sdl/sdl_backend.h"
 #include "backend/sdl/sdl_diagnostics.h"
 #include "backend/sdl/sdl_fonts.h"
+#include "platform/device.h"
+#include "platform/platform.h"
 #include "text/sjis.h"
 
 namespace sdl_backend {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "backend/sdl/sdl_backend.h"
 #include "platform/device.h"
 #include "platform/platform.h"
-#include "backend/sdl/sdl_backend.h"
 #include "text/sjis.h"
 
 namespace sdl_backend {

@@ -2,12 +2,15 @@
 // start and the end of the window with every device, and the few window
 // settings the game changes while it runs (clear colour, system cursor).
 //
-// init() takes the single-instance lock (sdl_lock_posix.cpp), reads the player's
-// settings (sdl_settings.cpp), opens a resizable window as the player left it
-// and the picture that shows in it (sdl_present.cpp), then sound, pictures
-// and input; end() writes the settings back and releases the rest in the
-// opposite order, or, when the display broke under the game, ends the
-// program once the files are written (sdl_display_posix.cpp).
+// init() takes the single-instance lock (sdl_lock_<os>.cpp), reads the
+// player's settings once the display has answered (sdl_settings.cpp: a start
+// refused says nothing of them), opens a resizable window as the player left
+// it and the picture that shows in it (sdl_present.cpp), then sound,
+// pictures and input; end() releases them in the opposite order, or, when
+// the display broke under the game, ends the program (sdl_display_<os>.cpp).
+// The session's own work around the window (the world ranking's sender, the
+// last replay's writing, the settings' saving) is the game's to begin and
+// end (game/session.h).
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -18,11 +21,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/device.h"
-#include "platform/platform.h"
-#include "replay/replay_folder.h"
 #include "backend/sdl/picture_view.h"
 #include "backend/sdl/sdl_backend.h"
+#include "platform/device.h"
+#include "platform/platform.h"
 
 namespace sdl_backend {
 
@@ -232,17 +234,12 @@ int init() {
     cursor_shown = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
     start_frame_clock();
     open = true;
-    start_world_sending();
     return 0;
 }
 
 void end() {
     if (game_window == nullptr) return;
     open = false;
-    // The last run's replay may still be on its way to the disk.
-    wait_for_replay_writes();
-    save_player_settings(true);
-    stop_world_sending();
     // With the X display gone the window and the devices are left to the OS:
     // releasing them would speak to a dead connection.
     const bool lost = display_lost();

@@ -1,19 +1,21 @@
-// The world ranking's sender in the game (see world/world.h): started
-// with the window for a game played live when the settings name a server,
-// stopped with it.
+// The world ranking's sender in the game (see world/world.h): started by
+// the game's session once the window is open, for a game played live when
+// the settings name a server, and stopped at the session's end. While it
+// runs, it hears of every replay the replay folder saves.
 #include <cstdio>
 #include <string>
 
+#include "backend/sdl/sdl_backend.h"
+#include "platform/platform.h"
 #include "replay/door.h"
 #include "replay/replay_folder.h"
-#include "backend/sdl/sdl_backend.h"
 #include "world/world.h"
 
-namespace sdl_backend {
+namespace platform {
 
 void start_world_sending() {
     if (door::playback() != door::Playback::LIVE) return;  // a replay watched sends nothing
-    const std::string& server = player_settings().world_server;
+    const std::string& server = sdl_backend::player_settings().world_server;
     if (server.empty()) return;
     const std::string problem = world::server_problem(server);
     if (!problem.empty()) {
@@ -21,9 +23,10 @@ void start_world_sending() {
                      problem.c_str());
         return;
     }
-    world::start_sending(server, replay_folder_of(instance_file_path()) + "/" + world::OUTBOX_FOLDER);
+    listen_to_saved_replays(world::send_saved_replay);
+    world::start_sending(server, replay_folder_of(sdl_backend::instance_file_path()) + "/" + world::OUTBOX_FOLDER);
 }
 
 void stop_world_sending() { world::stop_sending(); }
 
-}  // namespace sdl_backend
+}  // namespace platform
