@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "digest.h"
+#include "world/protocol.h"
 
 namespace runs {
 
@@ -71,7 +72,8 @@ Submitted submit(db::Connection& connection, const std::string& key_hash, const 
             "  CASE WHEN status = 'pending' THEN pg_notify('varnholt_runs', '') END "
             "FROM (SELECT 1) one LEFT JOIN run ON true",
             {db::bytes(key_hash), db::text(tag), db::bytes(id), db::bytes(replay), db::text(address),
-             db::text(game_version), db::text(refused ? "refused" : "pending"), db::text(refused_reason)});
+             db::text(game_version), db::text(refused ? protocol::STATUS_REFUSED : protocol::STATUS_PENDING),
+             db::text(refused_reason)});
         Submitted submitted{digest::to_hex(id), stored.get(0, 1)};
         // The same bytes again (now or long ago): only the status is read.
         if (stored.get_number(0, 0) == 1 && submitted.status.empty())
@@ -118,8 +120,8 @@ bool record_verdict(db::Connection& connection, const Claim& claim, const std::s
         "WHERE id = $1 AND status = 'pending' AND worker = $2 AND tries = $3 "
         "RETURNING player, accepted_order",
         {db::bytes(claim.id), db::text(worker), db::number(claim.tries),
-         db::text(outcome.accepted ? "accepted" : "refused"), db::text(outcome.reason), db::number(outcome.score),
-         db::number(outcome.stages), db::number(outcome.frames), db::bytes(outcome.name),
+         db::text(outcome.accepted ? protocol::STATUS_ACCEPTED : protocol::STATUS_REFUSED), db::text(outcome.reason),
+         db::number(outcome.score), db::number(outcome.stages), db::number(outcome.frames), db::bytes(outcome.name),
          db::number(outcome.played_at)});
     if (stored.rows() == 0) return false;
     if (outcome.accepted) {
@@ -165,7 +167,7 @@ bool find_run(db::Connection& connection, const std::string& id, RunView* run) {
     run->name = bytea(found, 0, 5);
     run->player = found.get(0, 6);
     run->played_at = found.get_number(0, 7);
-    if (run->status == "accepted") {
+    if (run->status == protocol::STATUS_ACCEPTED) {
         // The place this score holds among the other players' best runs.
         const db::Result rank = connection.exec(
             "SELECT 1 + (SELECT count(*) FROM board WHERE player <> $1 AND "

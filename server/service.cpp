@@ -30,15 +30,14 @@
 #include "runs.h"
 #include "schema.h"
 #include "worker.h"
+#include "world/protocol.h"
 
 namespace {
 
-constexpr std::size_t MAX_REPLAY_BYTES = 65536;
 constexpr int RETRY_AFTER_UNAVAILABLE = 2;  // seconds
 constexpr int BOARD_DEFAULT_ROWS = 100, BOARD_MAX_ROWS = 1000;
 constexpr long long BOARD_MAX_OFFSET = 100000000;
 constexpr int PAGE_ROWS = 100;
-const char* const PLAYER_HEADER = "X-Varnholt-Player";
 
 using json = nlohmann::json;
 
@@ -64,8 +63,8 @@ void answer_page(HttpResponse& response, int status, const std::string& html) {
 // The player key: exactly 32 lowercase hexadecimal digits. Its hash is all
 // the service keeps.
 bool read_player_key(const HttpRequest& request, std::string* key_hash) {
-    const std::string key = request.header(PLAYER_HEADER);
-    if (key.size() != 32 || request.header_count(PLAYER_HEADER) != 1) return false;
+    const std::string key = request.header(protocol::PLAYER_HEADER);
+    if (key.size() != protocol::PLAYER_KEY_DIGITS || request.header_count(protocol::PLAYER_HEADER) != 1) return false;
     std::string raw;
     if (!digest::from_hex(key, &raw)) return false;
     *key_hash = digest::sha256(raw);
@@ -87,13 +86,13 @@ bool query_number(const HttpRequest& request, const char* name, long long low, l
 
 json run_json(const runs::RunView& run) {
     json body = {{"id", run.id}, {"status", run.status}, {"reason", run.reason}};
-    if (run.status != "pending") {
+    if (run.status != protocol::STATUS_PENDING) {
         body["score"] = run.score;
         body["stages"] = run.stages;
         body["frames"] = run.frames;
         body["name"] = pages::shown_name(run.name);
     }
-    if (run.status == "accepted") {
+    if (run.status == protocol::STATUS_ACCEPTED) {
         body["rank"] = run.rank;
         body["of"] = run.of;
     }
@@ -115,12 +114,13 @@ public:
           workers_(std::move(workers)) {
         // The body is read raw, whatever its Content-Type says (curl's
         // --data-binary calls it a form); the front refused one over
-        // MAX_REPLAY_BYTES already.
+        // protocol::MAX_REPLAY_BYTES already.
         routes_ = {
-            {"POST", std::regex("/api/v1/runs"), [this](const HttpRequest& q, HttpResponse& a) { submit(q, a); }},
-            {"GET", std::regex("/api/v1/runs/([0-9a-f]{64})"),
+            {"POST", std::regex(protocol::RUNS_PATH), [this](const HttpRequest& q, HttpResponse& a) { submit(q, a); }},
+            {"GET", std::regex(std::string(protocol::RUNS_PATH) + "/([0-9a-f]{64})"),
              [this](const HttpRequest& q, HttpResponse& a) { show_run(q, a); }},
-            {"GET", std::regex("/api/v1/board"), [this](const HttpRequest& q, HttpResponse& a) { show_board(q, a); }},
+            {"GET", std::regex(protocol::BOARD_PATH),
+             [this](const HttpRequest& q, HttpResponse& a) { show_board(q, a); }},
             {"GET", std::regex(R"(/replays/([0-9a-f]{64})\.replay)"),
              [this](const HttpRequest& q, HttpResponse& a) { send_replay(q, a); }},
             {"GET", std::regex("/"), [this](const HttpRequest& q, HttpResponse& a) { show_board_page(q, a); }},
@@ -164,7 +164,9 @@ private:
         if (const int wait = by_address_.take(request.client, now)) return too_many(response, wait);
         std::string key_hash;
         if (!read_player_key(request, &key_hash))
-            return answer_error(response, 400, "missing or malformed X-Varnholt-Player (32 lowercase hex digits)");
+            return answer_error(response, 400,
+                                std::string("missing or malformed ") + protocol::PLAYER_HEADER + " (" +
+                                    std::to_string(protocol::PLAYER_KEY_DIGITS) + " lowercase hex digits)");
         if (const int wait = by_key_.take(key_hash, now)) return too_many(response, wait);
 
         Replay replay;
@@ -181,7 +183,9 @@ private:
         const runs::Submitted run =
             runs::submit(*connection, key_hash, body, request.client, replay.game_version, refused);
         answer_json(response, 202,
-                    json{{"id", run.id}, {"status", run.status}, {"status_url", "/api/v1/runs/" + run.id}});
+                    json{{"id", run.id},
+                         {"status", run.status},
+                         {"status_url", std::string(protocol::RUNS_PATH) + "/" + run.id}});
     }
 
     static void too_many(HttpResponse& response, int wait) {
@@ -316,8 +320,8 @@ HttpFrontSettings front_settings(const RankingConfig& config) {
     settings.body_seconds = config.body_seconds;
     settings.idle_seconds = config.idle_seconds;
     settings.requests_per_connection = config.requests_per_connection;
-    settings.body_limit = MAX_REPLAY_BYTES;
-    settings.body_limit_reason = "the replay is over " + std::to_string(MAX_REPLAY_BYTES) + " bytes";
+    settings.body_limit = protocol::MAX_REPLAY_BYTES;
+    settings.body_limit_reason = "the replay is over " + std::to_string(protocol::MAX_REPLAY_BYTES) + " bytes";
     std::stringstream proxies(config.trusted_proxy);
     std::string proxy;
     while (std::getline(proxies, proxy, ',')) {

@@ -36,16 +36,18 @@ expect() {
   fi
 }
 
+# The rooms' own includes are the build's to judge (each room sees only
+# the rooms it may include); this check holds what the build cannot.
 expect PASS '#include <cstdint>'
-expect PASS '#include "../game/game_state.h"'
-expect PASS '#include "../platform/platform.h"'
-expect FAIL '#include "backend/sdl/canvas.h"'
+expect PASS '#include "game/game_state.h"'
+expect PASS '#include "platform/platform.h"'
+expect FAIL '#include "../game/game_state.h"'
 expect FAIL '#include "../backend/sdl/canvas.h"'
-expect FAIL '#include "text/sjis.h"'
-expect FAIL '  #  include "backend/sdl/canvas.h"'
+expect FAIL '  #  include "play/../backend/sdl/canvas.h"'
 expect FAIL '#include <SDL.h>'
+expect FAIL '#include <SDL2/SDL.h>'
 expect FAIL '#include <sys/stat.h>'
-expect FAIL '#include "no_such_header.h"'
+expect FAIL '#include <stdio.h>'
 
 # A folder added under src/ later is game code too: the check covers it
 # without being told.

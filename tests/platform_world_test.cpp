@@ -22,7 +22,7 @@
 #include "replay/replay_folder.h"
 #include "scoped_env.h"
 #include "settings/settings.h"
-#include "shell/replays.h"
+#include "shell/submit.h"
 #include "test_files.h"
 #include "world/world.h"
 #include "world_peer.h"

@@ -18,6 +18,7 @@ constexpr int EXIT_START_FAILED = -1;  // no display, or another copy running: 2
 // A replay watched (--replay) or verified (--verify).
 constexpr int EXIT_DEPARTED = 1;           // the replay departed from the game
 constexpr int EXIT_NOT_A_REPLAY = 2;       // the file is not a replay, or it is damaged
+constexpr int EXIT_SUBMIT_NOT_READ = 2;    // --submit: the file cannot be read (nothing sent)
 constexpr int EXIT_SUBMIT_REFUSED = 4;     // --submit: the world ranking refused the run
 constexpr int EXIT_SUBMIT_NO_VERDICT = 5;  // --submit: no server set, none that answers, or no verdict in time
 constexpr int EXIT_NOT_ELIGIBLE = 4;       // --verify: it plays back, but is not eligible for a shared ranking
@@ -59,7 +60,7 @@ constexpr ExitStatusRow EXIT_STATUSES[] = {
     {EXIT_NOT_A_REPLAY, "--verify", "the file cannot be read, or is not a replay (or a damaged one)"},
     {EXIT_OK, "--submit", "the world ranking accepted the run"},
     {EXIT_SUBMIT_REFUSED, "--submit", "the world ranking refused the run"},
-    {EXIT_NOT_A_REPLAY, "--submit", "the file cannot be read"},
+    {EXIT_SUBMIT_NOT_READ, "--submit", "the file cannot be read"},
     {EXIT_SUBMIT_NO_VERDICT, "--submit", "no verdict: no server set, none that answers, or no verdict in time"},
 };
 

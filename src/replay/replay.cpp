@@ -119,7 +119,7 @@ int open_replay_bytes(const std::string& bytes, int how, std::string* start_stat
     if (read != ReplayRead::OK) {
         *reason = replay_read_reason(read);
         run = Run{};
-        return 2;
+        return EXIT_NOT_A_REPLAY;
     }
     *start_state = run.replay.start_state;
     door::set_playback(how == REPLAY_VERIFY ? door::Playback::VERIFY : door::Playback::WATCH);
@@ -130,12 +130,12 @@ int open_replay_bytes(const std::string& bytes, int how, std::string* start_stat
 int read_replay_file(const char* path, std::string* bytes) {
     if (files::read_whole(path, bytes, REPLAY_MAX_FILE_BYTES) == 0) return 0;
     std::fprintf(stderr, "Varnholt: cannot read the replay %s\n", path);
-    return 2;
+    return EXIT_NOT_A_REPLAY;
 }
 
 int open_replay(const char* path, int how, std::string* start_state) {
     std::string bytes;
-    if (read_replay_file(path, &bytes) != 0) return 2;
+    if (read_replay_file(path, &bytes) != 0) return EXIT_NOT_A_REPLAY;
     std::string reason;
     const int opened = open_replay_bytes(bytes, how, start_state, &reason);
     if (opened != 0) std::fprintf(stderr, "Varnholt: %s is %s\n", path, reason.c_str());

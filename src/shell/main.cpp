@@ -6,6 +6,7 @@
 #include "shell/command_line.h"
 #include "shell/game.h"
 #include "shell/replays.h"
+#include "shell/submit.h"
 
 namespace {
 

@@ -1,10 +1,6 @@
-// Replays watched and verified. Every run is recorded as it is played
-// (game/run_tape.h); these play a recorded one again.
+// Replays watched and verified from the command line. Every run is recorded
+// as it is played (game/run_tape.h); these play a recorded one again.
 #pragma once
-
-#include <string>
-
-#include "platform/platform.h"
 
 // `varnholt --replay FILE`: plays the run in the window as it was; live
 // input does not steer it. Space pauses, Right or F plays at four times the
@@ -20,20 +16,3 @@ int watch_replay(const char* path);
 // back but not eligible, 1 departed, 2 not a replay (or not readable).
 // Writes no file.
 int verify_replay(const char* path);
-
-// Plays the replay opened (platform::open_replay*) from `start`, its start
-// state, to its end, then ends the platform. 0 with the outcome; -1 (status
-// 255, as the game's own failed start) when the window could not be opened;
-// 2 when the start state is not one the game
-// makes (`damaged` then says so).
-int play_opened_replay(const std::string& start, platform::ReplayOutcome* outcome, std::string* damaged);
-
-// --submit: sends the replay at `path` to the world ranking's server named
-// in the settings and prints its verdict on stdout: "accepted: world rank R
-// of N" (status 0) or "refused: <reason>" (status 4). A file that cannot be
-// read ends with status 2, no verdict (no server set, none that answers, no
-// verdict in time) with status 5; each says one line on stderr.
-constexpr int SUBMIT_NOT_READ = 2;
-constexpr int SUBMIT_REFUSED = 4;
-constexpr int SUBMIT_NO_VERDICT = 5;
-int submit_replay_file(const char* path);

@@ -8,7 +8,7 @@
 #include "game/game_state.h"
 #include "game/state_image.h"
 #include "platform/platform.h"
-#include "shell/replays.h"
+#include "shell/opened_replay.h"
 
 #ifndef VARNHOLT_VERSION
 #define VARNHOLT_VERSION "unknown"

@@ -25,7 +25,6 @@ namespace world {
 
 namespace {
 
-constexpr const char* RUNS_PATH = "/api/v1/runs";
 constexpr int RUN_ID_DIGITS = 64;  // hex digits of the SHA-256 naming a run
 // The server's answers are one flat object (the board's own fields at most
 // one level down): an answer nested deeper is no answer of the server's,
@@ -49,7 +48,7 @@ bool is_hex(const std::string& text, std::size_t digits) {
 std::string runs_url(const std::string& server) {
     std::string base = server;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    return base + RUNS_PATH;
+    return base + protocol::RUNS_PATH;
 }
 
 // The fields of a server's answer: the members of its one JSON object, each
@@ -143,7 +142,10 @@ private:
     std::map<std::string, Field> fields_;
 };
 
-bool is_status(const std::string& status) { return status == "pending" || status == "accepted" || status == "refused"; }
+bool is_status(const std::string& status) {
+    return status == protocol::STATUS_PENDING || status == protocol::STATUS_ACCEPTED ||
+           status == protocol::STATUS_REFUSED;
+}
 
 // The length of the UTF-8 character at `at` of `text`, with its code point
 // in `code`; 0 when the bytes there are no UTF-8 (a stray continuation, a
@@ -340,15 +342,15 @@ Verdict run_verdict(const std::string& server, const std::string& id) {
     }
     std::int64_t rank = 0;
     std::int64_t of = 0;
-    if (status == "pending") {
+    if (status == protocol::STATUS_PENDING) {
         verdict.outcome = Verdict::Outcome::PENDING;
-    } else if (status == "accepted" && answer.whole("rank", &rank) && answer.whole("of", &of) && rank >= 1 &&
-               rank <= of && of <= MAX_BOARD) {
+    } else if (status == protocol::STATUS_ACCEPTED && answer.whole("rank", &rank) && answer.whole("of", &of) &&
+               rank >= 1 && rank <= of && of <= MAX_BOARD) {
         // A place the board can have: 1 to the players it has.
         verdict.outcome = Verdict::Outcome::ACCEPTED;
         verdict.rank = static_cast<long>(rank);
         verdict.of = static_cast<long>(of);
-    } else if (status == "refused") {
+    } else if (status == protocol::STATUS_REFUSED) {
         verdict.outcome = Verdict::Outcome::REFUSED;
         verdict.reason = shown(answer.text("reason"));
         if (verdict.reason.empty()) verdict.reason = "no reason given";

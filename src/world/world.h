@@ -34,16 +34,18 @@
 #include <cstddef>
 #include <string>
 
+#include "world/protocol.h"
+
 namespace world {
 
-constexpr int PLAYER_KEY_DIGITS = 32;              // lowercase hex digits: 128 bits
-constexpr std::size_t MAX_RUN_BYTES = 65536;       // the largest replay the server takes
-constexpr std::size_t MAX_SERVER_URL = 2048;       // a longer address is no server's
-constexpr int VERDICT_WAIT_MS = 120000;            // --submit waits this long for a verdict
-constexpr const char* OUTBOX_FOLDER = "outbox";    // in the replays folder
-constexpr const char* REFUSED_FOLDER = "refused";  // in the outbox: what it will never send
-constexpr int MAX_SENT_PER_PASS = 64;              // outbox replays read in one pass; the rest wait
-constexpr std::size_t MAX_SHOWN_BYTES = 300;       // of a server's words, as shown
+constexpr int PLAYER_KEY_DIGITS = 32;                              // lowercase hex digits: 128 bits
+constexpr std::size_t MAX_RUN_BYTES = protocol::MAX_REPLAY_BYTES;  // the largest replay the server takes
+constexpr std::size_t MAX_SERVER_URL = 2048;                       // a longer address is no server's
+constexpr int VERDICT_WAIT_MS = 120000;                            // --submit waits this long for a verdict
+constexpr const char* OUTBOX_FOLDER = "outbox";                    // in the replays folder
+constexpr const char* REFUSED_FOLDER = "refused";                  // in the outbox: what it will never send
+constexpr int MAX_SENT_PER_PASS = 64;                              // outbox replays read in one pass; the rest wait
+constexpr std::size_t MAX_SHOWN_BYTES = 300;                       // of a server's words, as shown
 
 // ------------------------------------------------------------ the address
 // Why `url` cannot name a world ranking server ("" when it can): not

@@ -6,6 +6,8 @@
 // answer it keeps.
 #include "world/world_http.h"
 
+#include "world/protocol.h"
+
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -21,7 +23,6 @@ namespace world_http {
 namespace {
 
 constexpr const char* PROTOCOLS = "http,https";
-constexpr const char* KEY_HEADER = "X-Varnholt-Player: ";
 constexpr long MAX_RETRY_AFTER_S = 86400;  // a longer wait is read as a day
 
 std::once_flag curl_ready;
@@ -135,7 +136,7 @@ Reply post_run(const std::string& url, const std::string& key, const std::string
     curl_slist* list = nullptr;
     for (const std::string& header :
          {std::string("Content-Type: application/octet-stream"), std::string("Accept: application/json"),
-          std::string(KEY_HEADER) + key, std::string("Expect:")}) {
+          std::string(protocol::PLAYER_HEADER) + ": " + key, std::string("Expect:")}) {
         curl_slist* longer = curl_slist_append(list, header.c_str());
         if (longer == nullptr) {
             curl_slist_free_all(list);
