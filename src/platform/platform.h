@@ -103,6 +103,10 @@ constexpr int SCREEN_HEIGHT = 600;
 // The game counts time in frames, this many a second: present() paces the
 // frame loop to it.
 constexpr int FRAMES_PER_SECOND = 60;
+// The one span the game measures on the clock rather than in frames: the
+// reload lock-out, during which no weapon fires. The honest clock's bounds
+// (replay/honest_clock.h) and the lock-out bar's speed follow from it.
+constexpr int RELOAD_LOCKOUT_MS = 1000;
 
 // Configuration, recorded before init(); init() opens the window.
 void set_window_mode(int windowed);  // 1: in a window

@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr int FLASH_OPACITY = 128;      // red boxes and the damage flash, 0..255
-constexpr int LOCKOUT_BAR_SPEED = 264;  // pixels per second of lock-out, the same for every box
+constexpr int FLASH_OPACITY = 128;  // red boxes and the damage flash, 0..255
 
 // The three weapon boxes, left and right edges (right exclusive). Box 3 is
 // 4 pixels narrower than the others.
@@ -17,6 +16,9 @@ constexpr int BOX_LEFT[3] = {0, 265, 530};
 constexpr int BOX_RIGHT[3] = {264, 529, 790};
 constexpr int BOX_TOP = 550;
 constexpr int BOX_BOTTOM = 639;  // reaches past the screen's bottom; rows 550..599 show
+// The lock-out bar grows by box 1's width over the lock-out, at the same
+// speed in every box.
+constexpr int LOCKOUT_BAR_PIXELS = BOX_RIGHT[0] - BOX_LEFT[0];
 
 platform::Colour white() { return platform::colour(255, 255, 255); }
 platform::Colour black() { return platform::colour(0, 0, 0); }
@@ -65,7 +67,8 @@ void draw_weapon_bar() {
     if (game.weapon >= 0 && game.weapon < WEAPONS) {
         int left = BOX_LEFT[game.weapon];
         int elapsed = platform::clock_elapsed_ms(platform::clock_ms(), game.reload_started_ms);
-        int right = elapsed >= RELOAD_LOCKOUT_MS ? BOX_RIGHT[game.weapon] : left + elapsed * LOCKOUT_BAR_SPEED / 1000;
+        int right = elapsed >= RELOAD_LOCKOUT_MS ? BOX_RIGHT[game.weapon]
+                                                 : left + elapsed * LOCKOUT_BAR_PIXELS / RELOAD_LOCKOUT_MS;
         platform::draw_rect(left, BOX_TOP, right, BOX_BOTTOM, yellow(), 1);
     }
 

@@ -2,6 +2,7 @@
 #include "replay/honest_clock.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -12,6 +13,13 @@ namespace {
 constexpr std::uint32_t CLOCK_MASK = 0x7FFFFFFFu;  // the clock is 31 bits wide
 // A step of the 31-bit clock this large or more is a step backwards.
 constexpr int BACKWARDS = 1 << 30;
+
+// The fault's words, with the bound the check holds the tape to.
+const std::string& ran_fast() {
+    static const std::string words =
+        "the clock ran fast (a lock-out in fewer than " + std::to_string(MIN_LOCKOUT_FRAMES) + " frames)";
+    return words;
+}
 
 int advanced(int ms, int by) {
     return static_cast<int>((static_cast<std::uint32_t>(ms) + static_cast<std::uint32_t>(by)) & CLOCK_MASK);
@@ -60,7 +68,7 @@ void reading(Check& check, int ms, std::int64_t frames_presented) {
         const auto frames = static_cast<int>(frames_presented - check.recent.front().second);
         if (check.shortest == 0 || frames < check.shortest) check.shortest = frames;
         if (frames < MIN_LOCKOUT_FRAMES) {
-            check.fault = "the clock ran fast (a lock-out in fewer than 54 frames)";
+            check.fault = ran_fast().c_str();
             return;
         }
         check.recent.pop_front();

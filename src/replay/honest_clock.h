@@ -13,14 +13,23 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/platform.h"
+
 namespace honest_clock {
 
-constexpr int LOCKOUT_MS = 1000;  // the reload lock-out the game measures
-// 90 % of the 60 frames that 1000 ms take: the fewest frames a lock-out may
-// end in on the tape.
-constexpr int MIN_LOCKOUT_FRAMES = 54;
-// The live clock's pace limit: 1000 ms then take at least 56 frames.
+constexpr int LOCKOUT_MS = platform::RELOAD_LOCKOUT_MS;  // the reload lock-out the game measures
+// 90 % of the frames the lock-out takes at the game's frame rate (54 of 60
+// for 1000 ms): the fewest frames a lock-out may end in on the tape.
+constexpr int MIN_LOCKOUT_FRAMES = LOCKOUT_MS * platform::FRAMES_PER_SECOND * 9 / 10 / 1000;
+// The live clock's pace limit: the lock-out then takes at least
+// LOCKOUT_FRAMES_AT_MOST_PACE frames (56 for 1000 ms), which an honest run's
+// tape must keep above MIN_LOCKOUT_FRAMES.
 constexpr int MAX_MS_PER_FRAME = 18;
+constexpr int LOCKOUT_FRAMES_AT_MOST_PACE = (LOCKOUT_MS + MAX_MS_PER_FRAME - 1) / MAX_MS_PER_FRAME;
+static_assert(LOCKOUT_FRAMES_AT_MOST_PACE > MIN_LOCKOUT_FRAMES,
+              "an honest clock at its pace limit must end a lock-out in more frames than the check asks");
+static_assert(1000 / MAX_MS_PER_FRAME < platform::FRAMES_PER_SECOND,
+              "the pace limit must let the clock keep up with the frames");
 // Time owed to the clock beyond this after a stall (or a pause) is dropped.
 constexpr int MAX_OWED_MS = 1000;
 

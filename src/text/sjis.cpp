@@ -14,16 +14,6 @@ const char* const REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 bool is_trail_byte(unsigned char byte) { return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC); }
 
-// Bytes of the UTF-8 sequence that `lead` starts, or 0 for a byte that
-// cannot start one (a continuation byte, 0xC0, 0xC1, 0xF5 and above).
-std::size_t utf8_sequence_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 // True when the `need` bytes at `utf8` are one well-formed UTF-8 character
 // (no overlong form, no surrogate, nothing above U+10FFFF).
 bool well_formed(const unsigned char* utf8, std::size_t need) {
@@ -57,6 +47,19 @@ int convert_one(const char* utf8, std::size_t length, std::size_t* utf8_bytes, s
 }
 
 }  // namespace
+
+std::size_t sjis_sequence_length(unsigned char lead) {
+    if (lead == 0x80 || lead == 0xA0 || lead >= 0xFD) return 0;
+    return platform::is_sjis_lead_byte(lead) ? 2 : 1;
+}
+
+std::size_t utf8_sequence_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
 
 bool to_utf8(const char* text, std::size_t length, std::string* utf8) {
     utf8->clear();

@@ -1,6 +1,8 @@
 // Shift-JIS conversion through Windows' own code page 932 tables, one
 // character at a time, so a stop names exactly the bytes that could not be
-// converted (the name entry must know).
+// converted (the name entry must know). Where a character starts and ends is
+// the text room's one rule (sjis_convert.h), so a byte Windows' table would
+// take alone (0x80, 0xA0, 0xFD to 0xFF) stops here as it does on Linux.
 #include <windows.h>
 
 #include <cerrno>
@@ -12,19 +14,6 @@ namespace sjis {
 namespace {
 
 constexpr UINT SJIS_CODE_PAGE = 932;
-
-// Bytes of the Shift-JIS character that starts with `lead`.
-std::size_t sjis_length(unsigned char lead) { return (lead >= 0x81 && lead <= 0x9F) || lead >= 0xE0 ? 2 : 1; }
-
-// Bytes of the UTF-8 character that starts with `lead`; 0 for a byte no
-// character starts with.
-std::size_t utf8_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
 
 // One character from `code_page` to UTF-16. 0 when it is not one.
 int to_wide(UINT code_page, const char* bytes, std::size_t length, wchar_t wide[2]) {
@@ -39,7 +28,7 @@ int convert(Direction direction, const char** in, std::size_t* left, std::string
     const bool from_sjis = direction == Direction::SJIS_TO_UTF8;
     while (*left > 0) {
         const auto lead = static_cast<unsigned char>(**in);
-        const std::size_t length = from_sjis ? sjis_length(lead) : utf8_length(lead);
+        const std::size_t length = from_sjis ? sjis_sequence_length(lead) : utf8_sequence_length(lead);
         if (length == 0) return EILSEQ;
         if (length > *left) return EINVAL;
         wchar_t wide[2];
