@@ -1,6 +1,7 @@
 // The HTTP service: submissions, the board, runs' status, replays and the
-// pages (the API the game's --submit speaks is in the team's notes and the
-// README). Runs until SIGINT or SIGTERM.
+// pages. The API the game's client speaks has its paths, header and limit in
+// src/world/protocol.h, and is described in the manual page
+// (varnholt-ranking.8) and the README. Runs until SIGINT or SIGTERM.
 #pragma once
 
 #include "config.h"

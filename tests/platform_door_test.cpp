@@ -1,4 +1,4 @@
-// The rules platform.h defines once for both backends: colours, the
+// The rules platform.h defines once for every backend: colours, the
 // Shift-JIS lead byte, and reading a whole file.
 #include <cstdio>
 #include <fstream>

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Static analysis: clang-tidy with the checks in .clang-tidy over the game,
-# both backends, the fuzz targets and the ranking server (server/) (with --with-tests, over the tests as
+# every backend, the fuzz targets and the ranking server (server/) (with --with-tests, over the tests as
 # well: they cost about twice as much as the rest), then
 # cppcheck over all of these and the tests. Prints each finding and fails if
 # there is any.

@@ -5,15 +5,19 @@
 // function here, in the game's own terms: integer handles, colour values,
 // DirectInput scan codes, button bits. No SDL type or OS header appears here.
 //
-// Two backends implement this header and the build picks one at link time:
-// the SDL2 backend (src/backend/sdl/) for the game, and the scripted backend
-// (src/backend/scripted/) for tests. Game code never knows which it runs on.
+// Three backends implement this header and the build picks one at link time:
+// the SDL2 backend (src/backend/sdl/) for the game, the scripted backend
+// (src/backend/scripted/) for tests, and the headless backend
+// (src/backend/headless/: no window, no sound, no player) for the verifier.
+// Game code never knows which it runs on. Beneath them the rooms of the
+// basement implement the rest: the OS's services (src/os/), the replays and
+// the door every answer passes (src/replay/), Shift-JIS (src/text/).
 //
 // Text: every `const char*` text is Shift-JIS (code page 932) bytes, as the
 // game's string literals are compiled. Byte counts are Shift-JIS byte counts.
 //
 // Accepted and ignored: the game's calls keep the shape its rules give them,
-// and some of what they pass has no effect on either backend, because the
+// and some of what they pass has no effect on any backend, because the
 // picture is always a 950 by 600 window with one back buffer and every font
 // is drawn by one text engine:
 //   - set_graphics_mode: the size, depth and refresh rate are fixed (950 by

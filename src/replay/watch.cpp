@@ -1,3 +1,4 @@
+// Watching a replay: the watcher's keys and the frames shown (see watch.h).
 #include "replay/watch.h"
 
 #include <string>

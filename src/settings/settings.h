@@ -32,7 +32,8 @@
 //
 // A new key is one row of the table in settings.cpp and a field of Values.
 //
-// Shared by both backends: plain C++ and the C library, no SDL.
+// Read and written for the SDL backend (sdl_settings.cpp): plain C++ and the
+// C library, no SDL.
 #pragma once
 
 #include <cstddef>

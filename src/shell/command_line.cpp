@@ -1,3 +1,6 @@
+// The command line's one table of options, its reading, and --help and
+// --version printed from that table and the exit statuses' (see
+// command_line.h).
 #include "shell/command_line.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 //
 // The game's texts are Shift-JIS bytes; fonts and input methods speak UTF-8.
 // Everything here is pure (no window, no font), so tests and fuzzers can call
-// it directly. Both backends share it. How many bytes a character takes
+// it directly. Every backend shares it. How many bytes a character takes
 // follows platform::is_sjis_lead_byte (platform.h), the one rule for it.
 #pragma once
 

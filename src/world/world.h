@@ -27,7 +27,8 @@
 // than a few levels, a rank only when the board can have it, and its words
 // shown only through shown().
 //
-// Shared by both backends; libcurl does the HTTP (world_http.cpp).
+// The game's own (the SDL backend starts the sender; the verifier and the
+// ranking's service never link it); libcurl does the HTTP (world_http.cpp).
 #pragma once
 
 #include <atomic>

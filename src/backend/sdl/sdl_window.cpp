@@ -43,7 +43,7 @@ struct WindowRequest {
 
 WindowRequest request;
 SDL_Window* game_window = nullptr;
-bool open = false;  // init() succeeded
+bool window_is_open = false;  // init() succeeded
 bool cursor_shown = true;
 
 int fail(const char* reason, const char* detail = nullptr) {
@@ -115,7 +115,7 @@ void close_window() {
 }  // namespace
 
 SDL_Window* window() { return game_window; }
-bool window_open() { return open; }
+bool window_open() { return window_is_open; }
 
 std::uint32_t background_rgb() {
     return (static_cast<std::uint32_t>(request.background[0]) << 16) |
@@ -233,13 +233,13 @@ int init() {
     reset_window_events();
     cursor_shown = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
     start_frame_clock();
-    open = true;
+    window_is_open = true;
     return 0;
 }
 
 void end() {
     if (game_window == nullptr) return;
-    open = false;
+    window_is_open = false;
     // With the X display gone the window and the devices are left to the OS:
     // releasing them would speak to a dead connection.
     const bool lost = display_lost();
