@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "backend/sdl/canvas.h"
 #include "game_folder.h"
+#include "picture/canvas.h"
 
 namespace {
 

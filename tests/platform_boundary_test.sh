@@ -15,7 +15,7 @@ make_tree() {
            "$work/tree/src/screens" "$work/tree/src/ranking"
   : > "$work/tree/src/platform/platform.h"
   : > "$work/tree/src/text/sjis.h"
-  : > "$work/tree/src/backend/sdl/canvas.h"
+  : > "$work/tree/src/backend/sdl/sdl_backend.h"
   : > "$work/tree/src/game/game_state.h"
   printf '#include <vector>\n#include "platform/platform.h"\n#include "game/game_state.h"\n%s\n' "$1" \
     > "$work/tree/src/play/stage.cpp"
@@ -42,8 +42,8 @@ expect PASS '#include <cstdint>'
 expect PASS '#include "game/game_state.h"'
 expect PASS '#include "platform/platform.h"'
 expect FAIL '#include "../game/game_state.h"'
-expect FAIL '#include "../backend/sdl/canvas.h"'
-expect FAIL '  #  include "play/../backend/sdl/canvas.h"'
+expect FAIL '#include "../backend/sdl/sdl_backend.h"'
+expect FAIL '  #  include "play/../backend/sdl/sdl_backend.h"'
 expect FAIL '#include <SDL.h>'
 expect FAIL '#include <SDL2/SDL.h>'
 expect FAIL '#include <sys/stat.h>'

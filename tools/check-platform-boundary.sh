@@ -19,7 +19,7 @@ cd "$root" || exit 2
 [ -d src ] || { echo "no src/ folder in $root"; exit 2; }
 # The rooms behind the door: the platform's contract and backends, and the
 # services below them. Every other folder under src/ is game code.
-basement="platform backend os replay world settings text"
+basement="platform backend picture os replay world settings text"
 game=$(find src -mindepth 1 -maxdepth 1 -type d | while read -r folder; do
   case " $basement " in *" ${folder#src/} "*) ;; *) echo "$folder" ;; esac
 done | sort)

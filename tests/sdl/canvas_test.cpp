@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "backend/sdl/canvas.h"
+#include "picture/canvas.h"
 
 namespace {
 

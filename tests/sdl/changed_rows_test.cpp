@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/sdl/canvas.h"
+#include "picture/canvas.h"
 
 namespace {
 

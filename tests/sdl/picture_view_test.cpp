@@ -1,7 +1,7 @@
 // The picture's place in the window and the way back from a window point.
 #include <gtest/gtest.h>
 
-#include "backend/sdl/picture_view.h"
+#include "picture/picture_view.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "backend/sdl/canvas.h"
-#include "backend/sdl/picture_view.h"
+#include "picture/canvas.h"
+#include "picture/picture_view.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "backend/sdl/canvas.h"
 #include "backend/sdl/sdl_backend.h"
 #include "os/places.h"
+#include "picture/canvas.h"
 #include "platform/platform.h"
 
 namespace sdl_backend {

@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "backend/sdl/picture_scaler.h"
-#include "backend/sdl/picture_view.h"
 #include "backend/sdl/sdl_backend.h"
 #include "backend/sdl/sdl_diagnostics.h"
+#include "picture/picture_scaler.h"
+#include "picture/picture_view.h"
 #include "platform/device.h"
 #include "platform/platform.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "backend/sdl/canvas.h"
 #include "backend/sdl/sdl_backend.h"
 #include "backend/sdl/sdl_diagnostics.h"
 #include "backend/sdl/sdl_fonts.h"
+#include "picture/canvas.h"
 
 namespace sdl_backend {
 

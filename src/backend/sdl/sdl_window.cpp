@@ -21,8 +21,8 @@
 #include <optional>
 #include <string>
 
-#include "backend/sdl/picture_view.h"
 #include "backend/sdl/sdl_backend.h"
+#include "picture/picture_view.h"
 #include "platform/device.h"
 #include "platform/platform.h"
 

@@ -3,8 +3,8 @@
 // file asks the window for its sizes.
 #include <SDL.h>
 
-#include "backend/sdl/picture_view.h"
 #include "backend/sdl/sdl_backend.h"
+#include "picture/picture_view.h"
 
 namespace sdl_backend {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "backend/sdl/canvas.h"
+#include "picture/canvas.h"
 
 namespace sdl_backend {
 

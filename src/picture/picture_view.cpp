@@ -1,4 +1,4 @@
-#include "backend/sdl/picture_view.h"
+#include "picture/picture_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "backend/sdl/canvas_blend.h"
+#include "picture/canvas_blend.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "backend/sdl/canvas.h"
+#include "picture/canvas.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "backend/sdl/canvas_blend.h"
+#include "picture/canvas_blend.h"
 
 namespace sdl_backend {
 

@@ -1,4 +1,4 @@
-#include "backend/sdl/picture_scaler.h"
+#include "picture/picture_scaler.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "backend/sdl/canvas.h"
+#include "picture/canvas.h"
 
 namespace sdl_backend {
 
