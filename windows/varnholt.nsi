@@ -83,7 +83,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 
 ; The game holds the named mutex Local\Varnholt while it runs
-; (src/backend/sdl/sdl_lock_windows.cpp), and Windows keeps a running exe
+; (src/os/single_copy_windows.cpp), and Windows keeps a running exe
 ; from being opened for writing (the case of a copy in another session).
 ; While either says the game runs, the player is asked to end it; a silent
 ; run, or a player who cancels, ends with status 2 and nothing changed.

@@ -34,23 +34,6 @@ bool window_open();
 // picture and the colour of the bars around it.
 std::uint32_t background_rgb();
 
-// ------------------ single instance and quit signals (sdl_lock_<os>.cpp)
-// One copy of the game at a time: a lock in the runtime folder, and one on
-// the folder that really holds the instance file (platform.h), so copies
-// that share that file are kept apart whatever their environment. False
-// only when another process holds either; a lock that cannot be made does
-// not keep the game from running. The OS drops the locks when the process
-// ends.
-bool take_instance_lock();
-void release_instance_lock();
-// The instance file set by platform::set_instance_file (the ranking).
-const std::string& instance_file_path();
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT ask the game to quit, as a closed
-// window does.
-void install_quit_signals();
-void restore_quit_signals();
-bool quit_signalled();
-
 // ------------------------------ the display (sdl_display_<os>.cpp)
 // True when there is a display to open the window on (Linux: DISPLAY or
 // WAYLAND_DISPLAY, or a driver chosen through SDL_VIDEODRIVER); NO_DISPLAY

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "backend/sdl/sdl_backend.h"
+#include "os/single_copy.h"
 #include "platform/device.h"
 #include "platform/platform.h"
 
@@ -129,7 +130,7 @@ void wait_while_inactive() {
     SDL_Event event;
     while (!state.quit && !window_active()) {
         if (SDL_WaitEventTimeout(&event, INACTIVE_WAIT_MS) != 0) handle_event(event);
-        if (quit_signalled() || display_lost()) state.quit = true;
+        if (single_copy::quit_signalled() || display_lost()) state.quit = true;
     }
     pause_sounds(false);
     restart_frame_clock();
@@ -156,7 +157,7 @@ int process_messages() {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(event);
     // A lost display ends the game as a closed window does (end() gives the status).
-    if (quit_signalled() || display_lost()) state.quit = true;
+    if (single_copy::quit_signalled() || display_lost()) state.quit = true;
     if (!state.quit && !window_active()) wait_while_inactive();
     start_decoded_sounds();
     save_player_settings(false);

@@ -2,7 +2,7 @@
 // start and the end of the window with every device, and the few window
 // settings the game changes while it runs (clear colour, system cursor).
 //
-// init() takes the single-instance lock (sdl_lock_<os>.cpp), reads the
+// init() takes the single-instance lock (os/single_copy.h), reads the
 // player's settings once the display has answered (sdl_settings.cpp: a start
 // refused says nothing of them), opens a resizable window as the player left
 // it and the picture that shows in it (sdl_present.cpp), then sound,
@@ -22,6 +22,7 @@
 #include <string>
 
 #include "backend/sdl/sdl_backend.h"
+#include "os/single_copy.h"
 #include "picture/picture_view.h"
 #include "platform/device.h"
 #include "platform/platform.h"
@@ -124,6 +125,8 @@ std::uint32_t background_rgb() {
 
 }  // namespace sdl_backend
 
+void platform::set_instance_file(const char* path) { single_copy::set_instance_file(path != nullptr ? path : ""); }
+
 namespace platform {
 
 using namespace sdl_backend;
@@ -184,7 +187,7 @@ int init() {
     // The lock is taken only once the display has answered: a start that
     // hangs on a display must not keep the next copy out.
     if (!display_answers()) return fail("the display does not answer", display_name().c_str());
-    if (!take_instance_lock()) return fail("another copy of the game is already running");
+    if (!single_copy::take_lock()) return fail("another copy of the game is already running");
 
     // Our own SIGINT/SIGTERM handlers; the window's surface is the plain
     // window framebuffer (0.06 ms a present instead of a simulated vsync).
@@ -193,12 +196,12 @@ int init() {
     const bool draw_to_window_surface = wants_software_rendering();
     std::optional<DisplayStartWatch> watch(std::in_place);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        release_instance_lock();
+        single_copy::release_lock();
         return fail("cannot start the video system", SDL_GetError());
     }
     if (!real_video_driver()) {
         SDL_Quit();
-        release_instance_lock();
+        single_copy::release_lock();
         return fail("the display does not answer", display_name().c_str());
     }
     handle_display_errors();
@@ -219,7 +222,7 @@ int init() {
         fail(failure, SDL_GetError());
         close_window();
         SDL_Quit();
-        release_instance_lock();
+        single_copy::release_lock();
         return -1;
     }
 
@@ -228,7 +231,7 @@ int init() {
     IMG_Init(IMG_INIT_PNG);
     open_sound();
     set_sound_output(player_settings().muted, player_settings().volume);
-    install_quit_signals();
+    single_copy::install_quit_signals();
     reset_input();
     reset_window_events();
     cursor_shown = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
@@ -244,7 +247,7 @@ void end() {
     // releasing them would speak to a dead connection.
     const bool lost = display_lost();
     if (lost && !release_after_display_loss()) {
-        release_instance_lock();
+        single_copy::release_lock();
         end_after_display_lost();
     }
     shutdown_text();
@@ -253,8 +256,8 @@ void end() {
     close_window();
     IMG_Quit();
     SDL_Quit();
-    restore_quit_signals();
-    release_instance_lock();
+    single_copy::restore_quit_signals();
+    single_copy::release_lock();
     reset_input();
     if (lost) end_after_display_lost();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "backend/sdl/sdl_backend.h"
+#include "os/single_copy.h"
 #include "platform/platform.h"
 #include "replay/door.h"
 #include "replay/replay_folder.h"
@@ -24,7 +25,7 @@ void start_world_sending() {
         return;
     }
     listen_to_saved_replays(world::send_saved_replay);
-    world::start_sending(server, replay_folder_of(sdl_backend::instance_file_path()) + "/" + world::OUTBOX_FOLDER);
+    world::start_sending(server, replay_folder_of(single_copy::instance_file_path()) + "/" + world::OUTBOX_FOLDER);
 }
 
 void stop_world_sending() { world::stop_sending(); }

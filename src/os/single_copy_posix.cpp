@@ -1,4 +1,4 @@
-// The process's side of the SDL backend: one copy of the game at a time, and
+// The process's side of the game: one copy of the game at a time, and
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT turned into a quit request the event
 // pump sees.
 //
@@ -18,11 +18,11 @@
 #include <iterator>
 #include <string>
 
-#include "backend/sdl/sdl_backend.h"
 #include "os/files.h"
+#include "os/single_copy.h"
 #include "platform/platform.h"
 
-namespace sdl_backend {
+namespace single_copy {
 
 namespace {
 
@@ -112,13 +112,13 @@ bool take_folder_lock() {
 
 }  // namespace
 
-bool take_instance_lock() {
+bool take_lock() {
     if (take_runtime_lock() && take_folder_lock()) return true;
-    release_instance_lock();
+    release_lock();
     return false;
 }
 
-void release_instance_lock() {
+void release_lock() {
     if (lock_fd >= 0) ::close(lock_fd);
     if (folder_lock_fd >= 0) ::close(folder_lock_fd);
     lock_fd = -1;
@@ -157,10 +157,6 @@ bool quit_signalled() {
 
 const std::string& instance_file_path() { return instance_file; }
 
-}  // namespace sdl_backend
+void set_instance_file(const std::string& path) { instance_file = path; }
 
-namespace platform {
-
-void set_instance_file(const char* path) { sdl_backend::instance_file = path != nullptr ? path : ""; }
-
-}  // namespace platform
+}  // namespace single_copy

@@ -1,4 +1,4 @@
-// The process's side of the SDL backend on Windows: one copy of the game at
+// The process's side of the game on Windows: one copy of the game at
 // a time, and Ctrl+C, Ctrl+Break and a closed console turned into a quit
 // request the event pump sees.
 //
@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <string>
 
-#include "backend/sdl/sdl_backend.h"
 #include "os/files.h"
+#include "os/single_copy.h"
 #include "os/wide_path.h"
 #include "platform/platform.h"
 
-namespace sdl_backend {
+namespace single_copy {
 
 namespace {
 
@@ -86,13 +86,13 @@ bool take_folder_lock() {
 
 }  // namespace
 
-bool take_instance_lock() {
+bool take_lock() {
     if (take_mutex(SESSION_LOCK, &session_lock) && take_folder_lock()) return true;
-    release_instance_lock();
+    release_lock();
     return false;
 }
 
-void release_instance_lock() {
+void release_lock() {
     for (HANDLE* held : {&session_lock, &folder_lock}) {
         if (*held != nullptr) {
             ReleaseMutex(*held);
@@ -113,10 +113,6 @@ bool quit_signalled() { return InterlockedCompareExchange(&quit_signal, 0, 0) !=
 
 const std::string& instance_file_path() { return instance_file; }
 
-}  // namespace sdl_backend
+void set_instance_file(const std::string& path) { instance_file = path; }
 
-namespace platform {
-
-void set_instance_file(const char* path) { sdl_backend::instance_file = path != nullptr ? path : ""; }
-
-}  // namespace platform
+}  // namespace single_copy
