@@ -4,6 +4,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -120,6 +121,12 @@ const char* settings_place_for_help() {
 }
 
 char path_separator() { return '\\'; }
+
+std::string shown_path(const std::string& path) {
+    std::string shown = path;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    return shown;
+}
 
 const char* text_line_end() { return "\r\n"; }
 

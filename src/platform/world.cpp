@@ -222,7 +222,7 @@ bool key_in(const std::string& text, std::string* key) {
 bool read_key(const std::string& path, std::string* key, std::string* problem) {
     std::string text;
     if (files::read_whole(path.c_str(), &text, KEY_FILE_LIMIT) != 0) {
-        *problem = "the player key file " + path + " cannot be read";
+        *problem = "the player key file " + platform::shown_path(path) + " cannot be read";
         return false;
     }
     if (!key_in(text, key)) {
@@ -282,7 +282,7 @@ bool player_key(const std::string& path, std::string* key, std::string* problem)
         return false;
     }
     if (!world_files::make_private_folders(files::folder_of(path))) {
-        *problem = "the folder of the player key file " + path + " cannot be made";
+        *problem = "the folder of the player key file " + platform::shown_path(path) + " cannot be made";
         return false;
     }
     switch (world_files::make_private_file(path, made + "\n")) {
@@ -290,7 +290,7 @@ bool player_key(const std::string& path, std::string* key, std::string* problem)
     case world_files::Made::EXISTS: return read_key(path, key, problem);  // another copy made it first
     case world_files::Made::FAILED: break;
     }
-    *problem = "the player key file " + path + " cannot be made";
+    *problem = "the player key file " + platform::shown_path(path) + " cannot be made";
     return false;
 }
 
@@ -413,7 +413,7 @@ WorldVerdict submit_replay(const char* path) {
     std::string bytes;
     if (files::read_whole(path, &bytes, world::SUBMIT_READ_LIMIT) != 0) {
         result.outcome = WORLD_NOT_READ;
-        result.reason = std::string("cannot read ") + path;
+        result.reason = "cannot read " + platform::shown_path(path);
         return result;
     }
     const std::string server = settings::load(settings::file_path()).values.world_server;
