@@ -24,9 +24,7 @@ require_wine
 start_xvfb
 wine_start_prefix
 make_windows_folder "$STAGE"
-x86_64-w64-mingw32-gcc -municode -O2 -o "$WORK/window_text.exe" "$(dirname "$0")/window_text.c" ||
-  fail "window_text.c does not build"
-window_text() { "$WINE" "$WORK/window_text.exe" "$@" 2>/dev/null | tr -d '\r'; }
+build_window_text
 rm -f "$WORK/ranking/ranking.txt"
 mkdir "$WORK/ranking/ranking.txt"
 
