@@ -226,7 +226,8 @@ bool read_key(const std::string& path, std::string* key, std::string* problem) {
         return false;
     }
     if (!key_in(text, key)) {
-        *problem = "the player key file " + path + " is damaged (it is kept; move it away to make a new key)";
+        *problem = "the player key file " + platform::shown_path(path) +
+                   " is damaged (it is kept; move it away to make a new key)";
         return false;
     }
     return true;
