@@ -1,6 +1,6 @@
 #!/bin/sh
 # Cross-builds the libraries the Windows edition links (SDL2, SDL2_image,
-# SDL2_mixer, SDL2_ttf, FreeType, libpng, mpg123, curl) with Debian's
+# SDL2_mixer, SDL2_ttf, FreeType, HarfBuzz, libpng, mpg123, curl) with Debian's
 # MinGW-w64, from Debian's own source packages of the very versions the Linux
 # build uses, into a cache folder outside the checkout. zlib comes ready-made
 # from libz-mingw-w64-dev. Nothing is fetched from anywhere but the machine's
@@ -14,15 +14,15 @@
 # audio, timer, threads and loadso; SDL2_image reads PNG only; SDL2_mixer
 # plays the raw sound the game decodes itself (its own MP3 decoder, mpg123)
 # and so needs no format of its own; FreeType reads TrueType without
-# HarfBuzz, Brotli or bzip2; curl speaks HTTP(S) through Windows' own TLS
-# (Schannel) and nothing else.
+# Brotli or bzip2; HarfBuzz shapes the text for SDL2_ttf as on Linux; curl
+# speaks HTTP(S) through Windows' own TLS (Schannel) and nothing else.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 host=x86_64-w64-mingw32
 # Debian's source package for each development package of the Linux build.
 dev_packages="libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
-  libfreetype-dev libpng-dev libmpg123-dev libcurl4-openssl-dev"
+  libfreetype-dev libharfbuzz-dev libpng-dev libmpg123-dev libcurl4-openssl-dev"
 
 "$here/../tools/install-deps.sh" g++-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev dpkg-dev $dev_packages
 
@@ -164,6 +164,16 @@ cmake_build libpng "$work/libpng1.6" -DPNG_SHARED=ON -DPNG_STATIC=OFF -DPNG_TEST
 cmake_build freetype "$work/freetype" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON
 
+# HarfBuzz as Debian builds it for Linux, less what SDL2_ttf never calls:
+# FreeType's glyph functions (hb-ft), HarfBuzz's own Unicode tables in place
+# of GLib's (the same data), no Graphite (the IPA fonts have no Graphite
+# tables), no ICU, no subsetter. C++ inside, so libstdc++, libgcc and
+# winpthread are linked into the DLL as into the exe. FreeType stays without
+# HarfBuzz, as Debian's does.
+cmake_build harfbuzz "$work/harfbuzz" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_GOBJECT=OFF \
+  -DHB_HAVE_ICU=OFF -DHB_HAVE_GRAPHITE2=OFF -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
+  -DCMAKE_SHARED_LINKER_FLAGS=-static
+
 cmake_build mpg123 "$work/mpg123/ports/cmake" -DBUILD_LIBOUT123=OFF -DBUILD_PROGRAMS=OFF -DNETWORK=OFF
 
 cmake_build curl "$work/curl" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
@@ -187,7 +197,7 @@ cmake_build sdl2-image "$work/libsdl2-image" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAG
   -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
   -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF -DSDL2IMAGE_JPG_SAVE=OFF -DSDL2IMAGE_PNG_SAVE=OFF
 
-cmake_build sdl2-ttf "$work/libsdl2-ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+cmake_build sdl2-ttf "$work/libsdl2-ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
 
 # The game hands SDL2_mixer raw samples it decoded itself: no format here.
 cmake_build sdl2-mixer "$work/libsdl2-mixer" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
@@ -196,7 +206,7 @@ cmake_build sdl2-mixer "$work/libsdl2-mixer" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXE
 
 # The licence texts that ship beside the DLLs.
 mkdir -p "$prefix/licences"
-for source in libpng1.6 freetype mpg123 curl libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer; do
+for source in libpng1.6 freetype harfbuzz mpg123 curl libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer; do
   cp "$work/$source/debian/copyright" "$prefix/licences/$source.txt"
 done
 

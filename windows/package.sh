@@ -145,9 +145,13 @@ find "$stage" -exec touch -h -d "@${SOURCE_DATE_EPOCH:-0}" {} +
 
 # The installer: everything in the folder, plus the mark that tells the game
 # it was installed (see src/os/places_windows.cpp). The uninstaller
-# removes exactly the files listed here.
+# removes exactly the files listed here; both first check that none of them
+# is in use (the second list).
 list=$build/installed-files.nsh
-(cd "$stage" && find . -type f | LC_ALL=C sort | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|') > "$list"
+in_use_list=$build/installed-files-in-use.nsh
+(cd "$stage" && find . -type f | LC_ALL=C sort | sed 's|^\./||; s|/|\\|g') > "$build/installed-files.txt"
+sed 's|.*|  Delete "$INSTDIR\\&"|' "$build/installed-files.txt" > "$list"
+sed 's|.*|  !insertmacro FILE_IN_USE "$INSTDIR\\&"|' "$build/installed-files.txt" > "$in_use_list"
 (cd "$stage" && find . -mindepth 1 -type d | LC_ALL=C sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|') >> "$list"
 setup=$build/Varnholt-$version-setup.exe
 # The installer's side picture, from the game's own pictures.
@@ -155,7 +159,7 @@ side=$build/windows/installer-side.bmp
 python3 "$here/make_bitmap.py" "$side" "$root/img/bg.png" "$root/img/teki1.png"
 # NSIS keeps the time of each file it packs, this one's too.
 touch -d "@${SOURCE_DATE_EPOCH:-0}" "$side"
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$list" -DOUTFILE="$setup" \
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$list" -DFILES_IN_USE="$in_use_list" -DOUTFILE="$setup" \
   -DLICENCE="$stage/licences/varnholt.txt" -DSIDE="$side" -DICON="$build/windows/varnholt.ico" "$here/varnholt.nsi"
 
 echo "package: $zip_file"

@@ -11,8 +11,10 @@
 ;   setup.exe /S /CurrentUser  silent, for the player alone
 ;   setup.exe /S /AllUsers     silent, for every user (administrators only)
 ;   setup.exe /S /D=FOLDER     silent, into FOLDER (last, unquoted)
-; Neither the installer nor the uninstaller goes on while the game runs: they
-; ask the player to end it (silent: they end with status 2, touching nothing).
+; Neither the installer nor the uninstaller goes on while the game runs or a
+; file of the install is in use: they ask the player to end the game (shown
+; at once, in the player's language) and retry; silent, they end with
+; status 2, touching nothing.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -45,6 +47,7 @@ ShowUninstDetails nevershow
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+!define MUI_CUSTOMFUNCTION_UNGUIINIT un.EnsureGameClosedShown
 ; The welcome and last pages show a soldier of the game on its ground
 ; (windows/make_bitmap.py), not NSIS's own picture.
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE}"
@@ -68,6 +71,8 @@ ShowUninstDetails nevershow
 
 LangString GAME_RUNNING ${LANG_ENGLISH} "Varnholt is running. End the game (Esc), then choose Retry."
 LangString GAME_RUNNING ${LANG_JAPANESE} "Varnholt が起動しています。ゲームを終了してから（Esc）、［再試行］を選んでください。"
+LangString FILE_IN_USE ${LANG_ENGLISH} "A file of Varnholt is in use: $1$\r$\nClose the program that holds it (a copy of the game, perhaps started by another user), then choose Retry."
+LangString FILE_IN_USE ${LANG_JAPANESE} "Varnholt のファイルが使用中です：$1$\r$\nこのファイルを使っているプログラム（ほかのユーザーが起動したゲームなど）を終了してから、［再試行］を選んでください。"
 LangString NOT_REMOVED ${LANG_ENGLISH} "Some of Varnholt's files could not be removed (is the game running?). Nothing else was removed; run the uninstaller again once the game has ended."
 LangString NOT_REMOVED ${LANG_JAPANESE} "Varnholt のファイルの一部を削除できませんでした（ゲームが起動していませんか）。ほかは何も削除していません。ゲームを終了してから、もう一度アンインストールしてください。"
 LangString REPLAY_TYPE ${LANG_ENGLISH} "Varnholt replay"
@@ -87,6 +92,22 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 ; from being opened for writing (the case of a copy in another session).
 ; While either says the game runs, the player is asked to end it; a silent
 ; run, or a player who cancels, ends with status 2 and nothing changed.
+; Then every file of the install must be free: a copy of the game holds its
+; exe, its DLLs and its fonts, and a file that cannot be replaced or removed
+; would leave the install half written or half removed. A file is free when
+; it opens for writing and deleting with no sharing at all, which fails
+; while anyone else has it open (or runs it); $1 names the first one held.
+!macro FILE_IN_USE PATH
+  ${If} $1 == ""
+  ${AndIf} ${FileExists} "${PATH}"
+    System::Call 'kernel32::CreateFileW(w "${PATH}", i 0x40010000, i 0, p 0, i 3, i 0x80, p 0) p .r0'
+    ${If} $0 = -1
+      StrCpy $1 "${PATH}"
+    ${Else}
+      System::Call 'kernel32::CloseHandle(p r0)'
+    ${EndIf}
+  ${EndIf}
+!macroend
 !macro GAME_CLOSED_CHECK PREFIX
   Function ${PREFIX}EnsureGameClosed
     Push $0
@@ -106,8 +127,14 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
           FileClose $0
         ${EndIf}
       ${EndIf}
-      StrCmp $1 "" closed
+      StrCmp $1 "" files
       MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(GAME_RUNNING)" /SD IDCANCEL IDRETRY retry
+      SetErrorLevel 2
+      Quit
+    files:
+      !include "${FILES_IN_USE}"
+      StrCmp $1 "" closed
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(FILE_IN_USE)" /SD IDCANCEL IDRETRY retry
       SetErrorLevel 2
       Quit
     closed:
@@ -126,6 +153,9 @@ Function .onInit
   ${If} $0 != ""
     StrCpy $INSTDIR $0
   ${EndIf}
+  ; At once, before any page: the files step asks again, should the game
+  ; have been started meanwhile.
+  Call EnsureGameClosed
 FunctionEnd
 
 Section "Varnholt"
@@ -185,6 +215,14 @@ Function un.onInit
   ${If} $0 != ""
     StrCpy $LANGUAGE $0
   ${EndIf}
+  ; Shown, the uninstaller speaks the install's language only once this
+  ; function has returned: it asks when its window opens, before any page.
+  ${If} ${Silent}
+    Call un.EnsureGameClosed
+  ${EndIf}
+FunctionEnd
+
+Function un.EnsureGameClosedShown
   Call un.EnsureGameClosed
 FunctionEnd
 

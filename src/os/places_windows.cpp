@@ -13,6 +13,7 @@
 
 #include "os/places.h"
 #include "os/wide_path.h"
+#include "platform/platform.h"
 
 namespace places {
 
@@ -81,7 +82,7 @@ bool enter_game_folder() {
     const std::string& folder = data_folder();
     if (folder.empty() || !make_folder(folder) || !make_folder(folder + "/ranking")) {
         std::fprintf(stderr, "Varnholt: the game's folder %s cannot be made\n",
-                     folder.empty() ? "(%APPDATA%\\Varnholt)" : folder.c_str());
+                     folder.empty() ? "(%APPDATA%\\Varnholt)" : platform::shown_path(folder).c_str());
         return false;
     }
     // The first start: the shipped ranking becomes the player's. A ranking
@@ -93,7 +94,8 @@ bool enter_game_folder() {
             SetFileAttributesW(ranking.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     }
     if (!SetCurrentDirectoryW(wide_path::path_from_utf8(folder).c_str())) {
-        std::fprintf(stderr, "Varnholt: the game's folder %s cannot be entered\n", folder.c_str());
+        std::fprintf(stderr, "Varnholt: the game's folder %s cannot be entered\n",
+                     platform::shown_path(folder).c_str());
         return false;
     }
     return true;

@@ -70,6 +70,8 @@ const char* settings_place_for_help() {
 
 char path_separator() { return '/'; }
 
+std::string shown_path(const std::string& path) { return path; }
+
 const char* text_line_end() { return "\n"; }
 
 }  // namespace platform

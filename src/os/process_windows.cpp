@@ -4,6 +4,10 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +39,15 @@ void keep_stderr() {
     wchar_t folder[MAX_PATH + 1];
     wchar_t file[MAX_PATH + 1];
     if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"vhl", 0, file) == 0) return;
+    // Started with no standard handles (from Explorer), stderr has no
+    // descriptor (-2), and Wine's C library reopens no such stream: stderr
+    // is given descriptor 2 on the file first, and then reopened as usual.
+    if (_fileno(stderr) < 0) {
+        const int descriptor = _wopen(file, _O_WRONLY | _O_BINARY);
+        const bool given = descriptor >= 0 && _dup2(descriptor, 2) == 0;
+        if (descriptor >= 0) _close(descriptor);
+        if (given) stderr->_file = 2;
+    }
     if (_wfreopen(file, L"w+b", stderr) == nullptr) {
         DeleteFileW(file);
         return;
@@ -120,6 +133,12 @@ const char* settings_place_for_help() {
 }
 
 char path_separator() { return '\\'; }
+
+std::string shown_path(const std::string& path) {
+    std::string shown = path;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    return shown;
+}
 
 const char* text_line_end() { return "\r\n"; }
 

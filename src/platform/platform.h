@@ -64,6 +64,10 @@ ExitStatusOs this_os();
 // and the character between a path's folders ('/' or '\\').
 const char* settings_place_for_help();
 char path_separator();
+// A path as the game's messages show it, in this OS's one style: on Windows
+// every '/' the game joined a path with becomes '\\', so that a message
+// never mixes the two; on Linux the path as it is.
+std::string shown_path(const std::string& path);
 // How this OS's text files end a line ("\n", or "\r\n" on Windows): the
 // lines the game adds to the settings file end so.
 const char* text_line_end();

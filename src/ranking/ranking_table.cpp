@@ -116,8 +116,8 @@ struct Reader {
 // a run ends here as its run did, and the program goes on to say how it
 // played; the rest of this frame asks the platform nothing more of the run.
 void end_for_ranking_file(const char* cannot) {
-    const std::string line = std::string("Varnholt: the ranking file ") + game.ranking_path + " " + cannot + ": " +
-                             platform::file_failure_reason();
+    const std::string line = "Varnholt: the ranking file " + platform::shown_path(game.ranking_path) + " " + cannot +
+                             ": " + platform::file_failure_reason();
     end_session_early();
     if (platform::replay_playing() != 0) return;
     std::fprintf(stderr, "%s\n", line.c_str());

@@ -129,7 +129,7 @@ int open_replay_bytes(const std::string& bytes, int how, std::string* start_stat
 
 int read_replay_file(const char* path, std::string* bytes) {
     if (files::read_whole(path, bytes, REPLAY_MAX_FILE_BYTES) == 0) return 0;
-    std::fprintf(stderr, "Varnholt: cannot read the replay %s\n", path);
+    std::fprintf(stderr, "Varnholt: cannot read the replay %s\n", platform::shown_path(path).c_str());
     return EXIT_NOT_A_REPLAY;
 }
 
@@ -138,7 +138,7 @@ int open_replay(const char* path, int how, std::string* start_state) {
     if (read_replay_file(path, &bytes) != 0) return EXIT_NOT_A_REPLAY;
     std::string reason;
     const int opened = open_replay_bytes(bytes, how, start_state, &reason);
-    if (opened != 0) std::fprintf(stderr, "Varnholt: %s is %s\n", path, reason.c_str());
+    if (opened != 0) std::fprintf(stderr, "Varnholt: %s is %s\n", platform::shown_path(path).c_str(), reason.c_str());
     return opened;
 }
 

@@ -151,7 +151,7 @@ std::string save_replay(const Replay& replay, const std::string& folder) {
     if (!bytes.empty() && listener != nullptr) listener(name, bytes, replay.score);
     if (bytes.empty() || !files::make_folder(folder) ||
         files::replace_whole(path.c_str(), bytes.data(), bytes.size()) != 0) {
-        std::fprintf(stderr, "Varnholt: the replay could not be written to %s\n", path.c_str());
+        std::fprintf(stderr, "Varnholt: the replay could not be written to %s\n", platform::shown_path(path).c_str());
         return std::string();
     }
     return name;

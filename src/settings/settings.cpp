@@ -227,7 +227,7 @@ void note_problem(File* file, int line_number, const std::string& why) {
 bool make_folders(const std::string& folder) { return private_files::make_private_folders(folder); }
 
 void warn(const std::string& path, const std::string& what) {
-    std::fprintf(stderr, "Varnholt: settings file %s: %s\n", path.c_str(), what.c_str());
+    std::fprintf(stderr, "Varnholt: settings file %s: %s\n", platform::shown_path(path).c_str(), what.c_str());
 }
 
 }  // namespace

@@ -142,8 +142,8 @@ void mistake(Reading& reading, const std::string& what) {
 // it, check it): one at most, and never with an empty name, which would
 // otherwise start the game.
 void take_action(Reading& reading, const Option& option, const char* file) {
-    const std::string what =
-        option.name[0] != '\0' ? std::string("option '") + option.name + "'" : std::string("the file '") + file + "'";
+    const std::string what = option.name[0] != '\0' ? std::string("option '") + option.name + "'"
+                                                    : "the file '" + platform::shown_path(file) + "'";
     if (file[0] == '\0') {
         mistake(reading, option.name[0] != '\0' ? what + " requires a file name, not an empty one"
                                                 : std::string("an empty file name"));

@@ -17,7 +17,8 @@ int watch_replay(const char* path) {
     const int status = play_opened_replay(start, &outcome, &damaged);
     // play_opened_replay fills `damaged` for a start state that does not restore.
     // cppcheck-suppress knownConditionTrueFalse
-    if (!damaged.empty()) std::fprintf(stderr, "Varnholt: %s is %s\n", path, damaged.c_str());
+    if (!damaged.empty())
+        std::fprintf(stderr, "Varnholt: %s is %s\n", platform::shown_path(path).c_str(), damaged.c_str());
     if (status != 0) return status;
     const bool reproduced =
         outcome.departed == 0 && outcome.score == outcome.recorded_score && outcome.stages == outcome.recorded_stages;
@@ -32,6 +33,6 @@ int verify_replay(const char* path) {
     std::string bytes;
     if (platform::read_replay_file(path, &bytes) != 0) return platform::EXIT_NOT_A_REPLAY;
     const Verdict verdict = verify_replay_bytes(bytes);
-    std::printf("%s: %s\n", path, verdict.line().c_str());
+    std::printf("%s: %s\n", platform::shown_path(path).c_str(), verdict.line().c_str());
     return verdict.exit_status();
 }

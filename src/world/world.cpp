@@ -224,11 +224,12 @@ bool key_in(const std::string& text, std::string* key) {
 bool read_key(const std::string& path, std::string* key, std::string* problem) {
     std::string text;
     if (files::read_whole(path.c_str(), &text, KEY_FILE_LIMIT) != 0) {
-        *problem = "the player key file " + path + " cannot be read";
+        *problem = "the player key file " + platform::shown_path(path) + " cannot be read";
         return false;
     }
     if (!key_in(text, key)) {
-        *problem = "the player key file " + path + " is damaged (it is kept; move it away to make a new key)";
+        *problem = "the player key file " + platform::shown_path(path) +
+                   " is damaged (it is kept; move it away to make a new key)";
         return false;
     }
     return true;
@@ -284,7 +285,7 @@ bool player_key(const std::string& path, std::string* key, std::string* problem)
         return false;
     }
     if (!private_files::make_private_folders(files::folder_of(path))) {
-        *problem = "the folder of the player key file " + path + " cannot be made";
+        *problem = "the folder of the player key file " + platform::shown_path(path) + " cannot be made";
         return false;
     }
     switch (private_files::make_private_file(path, made + "\n")) {
@@ -292,7 +293,7 @@ bool player_key(const std::string& path, std::string* key, std::string* problem)
     case private_files::Made::EXISTS: return read_key(path, key, problem);  // another copy made it first
     case private_files::Made::FAILED: break;
     }
-    *problem = "the player key file " + path + " cannot be made";
+    *problem = "the player key file " + platform::shown_path(path) + " cannot be made";
     return false;
 }
 
@@ -415,7 +416,7 @@ WorldVerdict submit_replay(const char* path) {
     std::string bytes;
     if (files::read_whole(path, &bytes, world::SUBMIT_READ_LIMIT) != 0) {
         result.outcome = WORLD_NOT_READ;
-        result.reason = std::string("cannot read ") + path;
+        result.reason = "cannot read " + platform::shown_path(path);
         return result;
     }
     const std::string server = settings::load(settings::file_path()).values.world_server;

@@ -26,6 +26,7 @@
 
 #include "os/files.h"
 #include "os/private_files.h"
+#include "platform/platform.h"
 #include "replay/replay_file.h"
 #include "world/world.h"
 
@@ -137,11 +138,12 @@ Fate send_one(const std::string& server, const std::string& key, const std::stri
 void set_aside(const std::string& outbox, const std::string& name, const std::string& why, bool by_the_server) {
     const std::string aside = outbox + "/" + REFUSED_FOLDER;
     const std::string path = outbox + "/" + name;
-    std::string fate = "it is moved to " + aside + "/";
+    const std::string shown_aside = platform::shown_path(aside + "/");
+    std::string fate = "it is moved to " + shown_aside;
     if (!private_files::move_aside(path, aside, name)) {
-        fate = "it cannot be moved to " + aside + "/ and is left there";
+        fate = "it cannot be moved to " + shown_aside + " and is left there";
         if (by_the_server && private_files::remove_waiting(path))
-            fate = "it cannot be moved to " + aside + "/ and is removed";
+            fate = "it cannot be moved to " + shown_aside + " and is removed";
     }
     warn(shown(name) + " in the outbox: " + why + "; " + fate);
 }

@@ -6,14 +6,20 @@
 #     the installed game starts, shows its title, ends with status 0 on Esc
 #     and writes only under %APPDATA%\Varnholt (the shipped ranking copied
 #     there); the run's replay opened as Explorer opens it (wine start, which
-#     follows the association) plays in the game's window; the uninstaller
-#     refuses while the game runs (status 2, nothing removed), and once the
-#     game has ended removes everything the installer put there, the
-#     association too, and leaves the player's files alone;
+#     follows the association) plays in the game's window; the installer
+#     refuses while the game runs (status 2, nothing touched; shown, at once
+#     with its English message, Cancel ending it so); the uninstaller refuses
+#     while the game runs (status 2, nothing removed), and once the game has
+#     ended removes everything the installer put there, the association
+#     too, and leaves the player's files alone;
 #   - for the player alone (/S /CurrentUser) on a Japanese system: under
 #     %LOCALAPPDATA%\Programs\Varnholt with HKCU entries only, the installer
 #     in Japanese (the language it chose, kept in its registry key), the
-#     association under HKCU; the uninstall removes it all.
+#     association under HKCU; the uninstaller refuses while the game runs
+#     (silent: status 2; shown: its Japanese message, and Cancel ends it with
+#     status 2), everything kept; so it does while one of the install's
+#     files is held open by another program (every file kept, not only those
+#     after the held one); once they are free it removes it all.
 #   installer.sh SETUP_EXE XWD_PIXEL
 set -u
 SETUP=$(realpath "$1")
@@ -28,6 +34,7 @@ require_wine
 start_xvfb
 wine_start_prefix
 WORK=$(mktemp -d /tmp/varnholt-installer-XXXXXX)
+build_window_text
 drive=$WINEPREFIX/drive_c
 appdata=$(find "$drive/users" -maxdepth 3 -type d -path '*/AppData/Roaming' | head -n 1)
 [ -n "$appdata" ] || fail "the prefix has no AppData\\Roaming"
@@ -87,6 +94,21 @@ check_installed() {
   reg_key_exists "$other\\Software\\Classes\\Varnholt.Replay" && fail "the association under $other too"
   installed_files=$(find "$folder" -type f | wc -l)
   echo "installed under $root: $(find "$folder" -type f | wc -l) files in $windows_folder, $size KiB; Start menu entry; language $language; .replay opens with \"$windows_folder\\varnholt.exe\" \"%1\""
+}
+
+# refused_shown WHO TEXT COMMAND...: the installer or uninstaller COMMAND,
+# shown (no /S) while the game runs: its box says TEXT at once (its dialog's
+# text read through Windows' window calls), and Cancel ends it with status 2.
+refused_shown() {
+  local who=$1 text=$2 pid status=0
+  shift 2
+  "$@" >>"$WORK/setup.log" 2>&1 &
+  pid=$!
+  wait_for_dialog 'Varnholt ' 30
+  echo "$DIALOG_TEXT" | grep -qxF "$text" || fail "the $who, shown while the game runs, says: ${DIALOG_TEXT:-nothing}"
+  window_text press 'Varnholt ' 2 || fail "the $who's box has no Cancel"
+  wait "$pid" || status=$?
+  [ "$status" = 2 ] || fail "the $who's box cancelled: status $status, not 2"
 }
 
 # check_removed ROOT FOLDER MENU: nothing of the install left.
@@ -160,8 +182,13 @@ status=0
 [ "$status" = 2 ] || fail "the installer, run while the game runs, ended with status $status, not 2"
 [ -z "$(find "$program" -newer "$WORK/before")" ] || fail "the refused install changed files"
 echo "while the game runs: the installer ends with status 2, nothing touched"
+# Shown, it says so at once, before any page; Cancel ends it with status 2.
+refused_shown installer 'Varnholt is running. End the game (Esc), then choose Retry.' "$WINE" "$SETUP"
+[ -z "$(find "$program" -newer "$WORK/before")" ] || fail "the cancelled install changed files"
+echo "shown while the game runs, the installer says \"$(echo "$DIALOG_TEXT" | grep -F running)\"; Cancel: status 2, nothing touched"
 press Escape
 wait_game_exit 30
+
 
 "$WINE" "$program/uninstall.exe" /S >>"$WORK/setup.log" 2>&1
 wait_uninstalled "$program"
@@ -208,8 +235,32 @@ status=0
 reg_key_exists "HKCU\\$uninstall_key" || fail "the refused uninstall removed the Add/Remove Programs entry"
 reg_key_exists 'HKCU\Software\Classes\Varnholt.Replay' || fail "the refused uninstall removed the association"
 echo "while the game runs: the uninstaller ends with status 2, all $installed_files files and the entries kept"
+# Shown, in the language it was installed in.
+refused_shown uninstaller 'Varnholt が起動しています。ゲームを終了してから（Esc）、［再試行］を選んでください。' \
+  "$WINE" "$program/uninstall.exe" "_?=$(reg_value "HKCU\\$uninstall_key" InstallLocation)"
+[ "$(find "$program" -type f | wc -l)" = "$installed_files" ] || fail "the cancelled uninstall removed files"
+echo "shown while the game runs, the uninstaller says \"$(echo "$DIALOG_TEXT" | grep -F 起動)\"; Cancel: status 2, all files kept"
 press Escape
 wait_game_exit 30
+
+# One of the install's files held open by another program (as a copy of the
+# game started in another session holds its DLLs): the uninstaller removes
+# nothing, not even the files before that one, and ends with status 2.
+"$WINE" "$WORK/window_text.exe" hold "$(reg_value "HKCU\\$uninstall_key" InstallLocation)\\zlib1.dll" \
+  >"$WORK/hold.log" 2>&1 &
+holder=$!
+for _ in $(seq 1 60); do grep -qs held "$WORK/hold.log" && break; sleep 0.5; done
+grep -qs held "$WORK/hold.log" || fail "zlib1.dll could not be held open"
+status=0
+"$WINE" "$program/uninstall.exe" /S "_?=$(reg_value "HKCU\\$uninstall_key" InstallLocation)" >>"$WORK/setup.log" 2>&1 ||
+  status=$?
+[ "$status" = 2 ] || fail "the uninstaller, run while zlib1.dll is held open, ended with status $status, not 2"
+[ "$(find "$program" -type f | wc -l)" = "$installed_files" ] ||
+  fail "with zlib1.dll held open the uninstaller removed files: $(find "$program" -type f | wc -l) of $installed_files left"
+reg_key_exists "HKCU\\$uninstall_key" || fail "with zlib1.dll held open the uninstaller removed its entry"
+kill "$holder"
+wait "$holder" 2>/dev/null
+echo "zlib1.dll held open by another program: the uninstaller ends with status 2, all $installed_files files and the entry kept"
 "$WINE" "$program/uninstall.exe" /S >>"$WORK/setup.log" 2>&1
 wait_uninstalled "$program"
 check_removed HKCU "$program" "$menu"

@@ -6,6 +6,11 @@
 #   make_windows_folder DIR the portable game from DIR (windows/package.sh's
 #                           folder) in a work folder, with the prepared ranking
 #   windows_path PATH       the Windows name (Z:\...) of a path of this machine
+#   build_window_text       cross-builds window_text.c into WORK; then
+#   window_text ARGS...     runs it (starts a program as Explorer does, reads
+#                           or presses a dialog, holds a file open) and
+#   wait_for_dialog TITLE S the text of the dialog titled TITLE... within S
+#                           seconds, in DIALOG_TEXT (empty when none showed)
 # start_game, from game_driver.sh, then runs varnholt.exe in the work folder.
 
 WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -37,6 +42,20 @@ wine_stop() {
 }
 
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+WINDOWS_TESTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build_window_text() {
+  x86_64-w64-mingw32-gcc -municode -O2 -o "$WORK/window_text.exe" "$WINDOWS_TESTS_DIR/window_text.c" ||
+    fail "window_text.c does not build"
+}
+window_text() { "$WINE" "$WORK/window_text.exe" "$@" 2>/dev/null | tr -d '\r'; }
+wait_for_dialog() {
+  DIALOG_TEXT=""
+  for _ in $(seq 1 $(($2 * 2))); do
+    DIALOG_TEXT=$(window_text read "$1") && [ -n "$DIALOG_TEXT" ] && return 0
+    sleep 0.5
+  done
+}
 
 # The work folder: the portable game, and the prepared ranking in place of
 # the shipped one (game_driver.sh's PREPARED_ROWS).
