@@ -307,7 +307,13 @@ Sent send_run(const std::string& server, const std::string& key, const std::stri
         } else {
             sent.reason = "the server's answer is not the world ranking's";
         }
-    } else if (reply.status == 400) {
+    } else if (reply.status == 409 && is_hex(answer.text("id"), RUN_ID_DIGITS)) {
+        // The run stands on the board already (sent before, its answer lost).
+        sent.id = answer.text("id");
+        sent.status = "accepted";
+        sent.outcome = Sent::Outcome::TAKEN;
+    } else if (reply.status == 400 || reply.status == 403) {
+        // Not a replay, or a run the board does not take (its ticket, its length).
         sent.outcome = Sent::Outcome::REFUSED;
         sent.reason = answer.text("error");
         if (sent.reason.empty()) sent.reason = "not a replay";

@@ -2,7 +2,11 @@
 // (game/run_tape.h); these play a recorded one again.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "game/game_state.h"
 
 #include "platform/platform.h"
 
@@ -21,12 +25,28 @@ int watch_replay(const char* path);
 // Writes no file.
 int verify_replay(const char* path);
 
+// What the verifier watches while a replay plays (shell/verify.h): a bound
+// on its length, and how the run was played, for a review of a world board.
+struct PlayWatch {
+    int max_frames = 0;  // the play stops at the first frame past this many (0: no bound)
+    bool cut = false;    // it stopped there, before the tape's end
+    int frames = 0;      // frames watched
+    int shots = 0;       // bullets fired, of every weapon
+    // Frames from an enemy's appearance to its fall under a shot, one entry
+    // per enemy shot down.
+    std::vector<int> reactions;
+    // Per slot of the target table: the frame its enemy appeared (-1: none).
+    int appeared[TARGET_SLOTS] = {};
+    std::int32_t ammo[WEAPONS] = {};  // each magazine at the last frame watched
+};
+
 // Plays the replay opened (platform::open_replay*) from `start`, its start
 // state, to its end, then ends the platform. 0 with the outcome; -1 (status
 // 255, as the game's own failed start) when the window could not be opened;
 // 2 when the start state is not one the game
 // makes (`damaged` then says so).
-int play_opened_replay(const std::string& start, platform::ReplayOutcome* outcome, std::string* damaged);
+int play_opened_replay(const std::string& start, platform::ReplayOutcome* outcome, std::string* damaged,
+                       PlayWatch* watch = nullptr);
 
 // --submit: sends the replay at `path` to the world ranking's server named
 // in the settings and prints its verdict on stdout: "accepted: world rank R

@@ -1,0 +1,80 @@
+// What the game and the world ranking's server say to each other: the
+// paths, the header names, the shape of a run ticket and the words of the
+// refusals. Both sides read these names, so that neither keeps a copy.
+//
+// A run ticket is a seed the server draws from its system's entropy for one
+// player key: POST TICKETS_PATH with the key in PLAYER_HEADER answers 201 and
+//   {"ticket": 32 hex digits, "seed": 32 hex digits,
+//    "issued_at": seconds since 1970 UTC, "expires_at": the same + TICKET_VALID_SECONDS}
+// The run the S key begins with a ticket seeds R(n)'s generator with
+// chance::seeded(first 8 bytes of the seed, last 8 bytes), each read
+// little-endian (ticket_generator below), and its replay's header names the
+// ticket (replay format 3). The board takes a run only with a ticket of its
+// own key that carried no other run, sent within the ticket's validity; a run
+// refused for its ticket is answered 403 with {"error": reason, "status":
+// "refused", "reason": reason} and nothing is stored. The same replay sent
+// again by its own player, once on the board, is answered 409 with
+// {"error": RUN_ALREADY_ON_BOARD, "id": ...}.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/chance.h"
+
+namespace world_protocol {
+
+constexpr const char* RUNS_PATH = "/api/v1/runs";
+constexpr const char* TICKETS_PATH = "/api/v1/tickets";
+constexpr const char* PLAYER_HEADER = "X-Varnholt-Player";
+
+constexpr int TICKET_ID_BYTES = 16;    // 32 hex digits in the header and the answers
+constexpr int TICKET_SEED_BYTES = 16;  // the generator's two seeding words
+// A ticket begins a run within this time of its issue...
+constexpr std::int64_t TICKET_VALID_SECONDS = 24 * 60 * 60;
+// ...and the run reaches the server within this much more: the longest
+// run the board takes (MAX_RUN_FRAMES) and some time to send it.
+constexpr std::int64_t TICKET_SEND_GRACE_SECONDS = 60 * 60;
+
+// The reasons of a run refused for its ticket, word for word.
+constexpr const char* NO_TICKET = "no ticket";
+constexpr const char* TICKET_OF_ANOTHER_PLAYER = "ticket of another player";
+constexpr const char* TICKET_ALREADY_USED = "ticket already used";
+constexpr const char* TICKET_EXPIRED = "ticket expired";
+constexpr const char* NOT_THE_TICKETS_SEED = "not the ticket's seed";
+constexpr const char* RUN_ALREADY_ON_BOARD = "the run is already on the board";
+// The reason of a run the board took before it asked for tickets.
+constexpr const char* ACCEPTED_BEFORE_TICKETS = "accepted before tickets";
+
+// The longest run the board takes, in frames: three stages of STAGE_SECONDS
+// at 60 frames a second, and for each of the screens around them (title,
+// tutorial, three stage intros, two stage clears, game over or the last
+// clear, the name's entry, the board) a generous minute of standing still:
+// none of them needs more than a few seconds. The golden three-stage run has
+// 6,171 frames; this is 6.7 times that. A longer run is refused before a
+// worker plays it to its end.
+constexpr int RUN_STAGES = 3;
+constexpr int STAGE_PLAY_FRAMES = 30 * 60;
+constexpr int SCREENS_OF_A_RUN = 10;
+constexpr int SCREEN_IDLE_FRAMES = 60 * 60;
+constexpr std::uint32_t MAX_RUN_FRAMES =
+    RUN_STAGES * STAGE_PLAY_FRAMES + SCREENS_OF_A_RUN * SCREEN_IDLE_FRAMES;  // 41,400
+// The reason of a longer run.
+inline std::string run_too_long_reason() {
+    return "not eligible: longer than " + std::to_string(MAX_RUN_FRAMES) + " frames";
+}
+
+// The generator a ticket's seed makes, as the game seeds the run with it
+// and as the server checks a run's start against it.
+inline chance::Pcg32 ticket_generator(const std::string& seed) {
+    std::uint64_t words[2] = {0, 0};
+    for (int word = 0; word < 2; ++word)
+        for (int i = 0; i < 8; ++i) {
+            const std::size_t at = static_cast<std::size_t>(word * 8 + i);
+            if (at < seed.size())
+                words[word] |= static_cast<std::uint64_t>(static_cast<unsigned char>(seed[at])) << (8 * i);
+        }
+    return chance::seeded(words[0], words[1]);
+}
+
+}  // namespace world_protocol
