@@ -238,11 +238,12 @@ Options (each also a "key = value" line of the config file):
                               run tickets per address a minute (60),
   --ticket-address-burst N      after a first burst of (120)
   --address-cpu-ms-per-minute N
-                              verification CPU time per address over the
-                              last minute (3000 ms): runs verified at what
-                              they cost, pending ones at what their length
-                              will; past it a submission is answered 429
-  --key-cpu-ms-per-minute N     and per player key (3000 ms)
+                              verification CPU time a minute per address
+                              (6000 ms), each run charged what its length
+                              will cost (2.5 us a frame, up to the longest
+                              run the board takes); past it a submission
+                              is answered 429 with Retry-After
+  --key-cpu-ms-per-minute N     and per player key (6000 ms)
   --lease-seconds N           a claimed run goes back to the queue when its
                               worker has not answered in N seconds (60)
   --verify-cpu-ms N           CPU time one verification may take (10000);

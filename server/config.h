@@ -36,11 +36,11 @@ struct RankingConfig {
     int ticket_key_burst = 10;
     int ticket_address_per_minute = 60;
     int ticket_address_burst = 120;
-    // Verification CPU time per address and per player key over the last
-    // minute: the runs verified at what they cost, the pending ones at what
-    // their length will cost. Past it, a submission is answered 429.
-    int address_cpu_ms_per_minute = 3000;
-    int key_cpu_ms_per_minute = 3000;
+    // Verification CPU time a minute per address and per player key, each
+    // run charged what its length will cost (runs::verification_cost_ms).
+    // Past it, a submission is answered 429.
+    int address_cpu_ms_per_minute = 6000;
+    int key_cpu_ms_per_minute = 6000;
     int lease_seconds = 60;     // a claimed run goes back to the queue after this
     int verify_cpu_ms = 10000;  // CPU time one verification may take before its worker is ended
     bool help = false;

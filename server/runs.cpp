@@ -79,17 +79,17 @@ Submitted submit(db::Connection& connection, const std::string& replay, const Su
             "player AS (SELECT id FROM known UNION ALL SELECT id FROM made), "
             "run AS ("
             "  INSERT INTO runs (id, player, replay, address, game_version, status, reason, verified_at, ticket, "
-            "    played_at, header_frames) "
+            "    played_at) "
             "  SELECT $3::bytea, player.id, $4::bytea, $5::text, $6::text, $7::text, $8::text, "
             "    CASE WHEN $7::text = 'refused' THEN now() END, NULLIF($9::bytea, ''::bytea), "
-            "    (SELECT extract(epoch FROM issued_at)::bigint FROM tickets WHERE id = $9::bytea), $10::integer "
+            "    (SELECT extract(epoch FROM issued_at)::bigint FROM tickets WHERE id = $9::bytea) "
             "  FROM player ON CONFLICT DO NOTHING RETURNING status) "
             "SELECT (SELECT count(*) FROM player), status, "
             "  CASE WHEN status = 'pending' THEN pg_notify('varnholt_runs', '') END "
             "FROM (SELECT 1) one LEFT JOIN run ON true",
             {db::bytes(submission.key_hash), db::text(tag), db::bytes(id), db::bytes(replay),
              db::text(submission.address), db::text(submission.game_version), db::text(refused ? "refused" : "pending"),
-             db::text(submission.refused_reason), db::bytes(submission.ticket), db::number(submission.frames)});
+             db::text(submission.refused_reason), db::bytes(submission.ticket)});
         Submitted submitted{digest::to_hex(id), stored.get(0, 1)};
         // The same bytes again (now or long ago): only the status is read.
         // None stored: the ticket carried another run meanwhile.
@@ -153,28 +153,6 @@ TicketLook look_up_ticket(db::Connection& connection, const std::string& ticket)
         look.run_status = found.get(0, 5);
     }
     return look;
-}
-
-CpuSpent cpu_spent(db::Connection& connection, const std::string& address, const std::string& key_hash,
-                   double ms_per_frame) {
-    // A run not verified yet counts at its header's length; a run that
-    // ended its worker (no cost stored) at the same.
-    const char* const cost =
-        "COALESCE(sum(COALESCE(cpu_ms, COALESCE(header_frames, 0) * $3::double precision * GREATEST(tries, 1))), 0), "
-        "GREATEST(1, ceil(extract(epoch FROM min(submitted_at) + interval '60 seconds' - now())))::integer ";
-    const db::Result spent = connection.exec_prepared(
-        "cpu_spent",
-        std::string("SELECT a.*, k.* FROM (SELECT ") + cost +
-            "FROM runs WHERE address = $1 AND submitted_at > now() - interval '60 seconds') a, (SELECT " + cost +
-            "FROM runs WHERE player = (SELECT id FROM players WHERE key_hash = $2::bytea) "
-            "AND submitted_at > now() - interval '60 seconds') k",
-        {db::text(address), db::bytes(key_hash), real(ms_per_frame)});
-    CpuSpent out;
-    out.address_ms = std::stod(spent.get(0, 0));
-    out.address_wait = spent.is_null(0, 1) ? 1 : static_cast<int>(spent.get_number(0, 1));
-    out.key_ms = std::stod(spent.get(0, 2));
-    out.key_wait = spent.is_null(0, 3) ? 1 : static_cast<int>(spent.get_number(0, 3));
-    return out;
 }
 
 bool claim(db::Connection& connection, const std::string& worker, int lease_seconds, Claim* claim) {

@@ -3,6 +3,7 @@
 // Every value goes to the database as a parameter.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,7 +29,6 @@ struct Submission {
     std::string game_version;
     std::string refused_reason;  // set: stored already refused (a game version this server does not have)
     std::string ticket;          // raw id of the run's ticket ("" for none)
-    std::int64_t frames = 0;     // the header's frames: what the verification will cost
 };
 
 // Stores a run (once: the same bytes again only read its status). A run
@@ -59,22 +59,23 @@ struct TicketLook {
 };
 TicketLook look_up_ticket(db::Connection& connection, const std::string& ticket);
 
-// The verification CPU time spent over the last minute by the runs from
-// `address`, and by those of the player whose key hashes to `key_hash`: a
-// verified run at what it cost, a pending one at `ms_per_frame` for each
-// frame its header claims; with the seconds until the oldest of them leaves
-// the minute.
-struct CpuSpent {
-    double address_ms = 0, key_ms = 0;
-    int address_wait = 0, key_wait = 0;  // seconds, at least 1
-};
 // What a verification costs a frame before it is measured: a little more
 // than the verifier's own rate (bench/ranking.sh: about 1.8 us a frame of a
-// run standing idle), so that a pending run is not counted for less than it
-// will take.
+// run standing idle), so that a run is not counted for less than it will
+// take. The service charges it to each address's and key's budget.
 constexpr double ESTIMATED_CPU_MS_PER_FRAME = 0.0025;
-CpuSpent cpu_spent(db::Connection& connection, const std::string& address, const std::string& key_hash,
-                   double ms_per_frame);
+// The fewest bytes a frame takes on the unpacked tape (10.4 on a screen
+// standing still, 15 to 19 in play): a tape of N bytes holds at most N / 8
+// frames, whatever its header says.
+constexpr double FEWEST_TAPE_BYTES_PER_FRAME = 8;
+// The verification CPU time a run is expected to take, in ms: for the
+// frames its header claims, or as many as its tape can hold when that is
+// more (a header may lie), at most the longest run the board takes and one,
+// since a worker plays no further.
+inline double verification_cost_ms(double header_frames, double tape_bytes, double most_frames) {
+    const double frames = std::min(std::max(header_frames, tape_bytes / FEWEST_TAPE_BYTES_PER_FRAME), most_frames + 1);
+    return frames * ESTIMATED_CPU_MS_PER_FRAME;
+}
 
 // ---------------------------------------------------------------- verifying
 

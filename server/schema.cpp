@@ -177,11 +177,8 @@ UPDATE runs SET before_tickets = true,
     reason = CASE WHEN status = 'accepted' THEN 'accepted before tickets' ELSE reason END;
 CREATE UNIQUE INDEX runs_one_per_ticket ON runs (ticket) WHERE status IN ('pending', 'accepted');
 
--- What a verification cost, for each address's and key's budget of CPU time.
+-- What its verification cost (the worker's CPU time), for the review.
 ALTER TABLE runs ADD COLUMN cpu_ms double precision;
-ALTER TABLE runs ADD COLUMN header_frames integer;   -- what its header claims, until it is verified
-CREATE INDEX runs_address_recent ON runs (address, submitted_at);
-CREATE INDEX runs_player_recent ON runs (player, submitted_at);
 
 -- How the run was played (the worker's numbers), what looks beyond honest
 -- play, and where its review stands.

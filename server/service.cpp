@@ -127,8 +127,8 @@ public:
           by_address_(config.address_per_minute, config.address_burst),
           tickets_by_key_(config.ticket_key_per_minute, config.ticket_key_burst),
           tickets_by_address_(config.ticket_address_per_minute, config.ticket_address_burst),
-          address_cpu_ms_(config.address_cpu_ms_per_minute),
-          key_cpu_ms_(config.key_cpu_ms_per_minute),
+          cpu_by_address_(config.address_cpu_ms_per_minute, config.address_cpu_ms_per_minute),
+          cpu_by_key_(config.key_cpu_ms_per_minute, config.key_cpu_ms_per_minute),
           workers_(std::move(workers)) {
         // The body is read raw, whatever its Content-Type says (curl's
         // --data-binary calls it a form); the front refused one over
@@ -189,14 +189,12 @@ private:
         submission.key_hash = key_hash;
         submission.address = request.client;
         submission.game_version = replay.game_version;
-        submission.frames = std::min<std::int64_t>(replay.frames, world_protocol::MAX_RUN_FRAMES);
         db::Pool::Lease connection(pool_);
         // A replay of another version of the game is a real replay, kept and
         // refused at once: this server has only its own version's rules.
         if (replay.game_version != replay_game_version()) {
             submission.refused_reason = "game version " + escaped(replay.game_version) +
                                         ": this server verifies version " + replay_game_version() + " only";
-            submission.frames = 0;
             return answer_submitted(response, runs::submit(*connection, body, submission));
         }
         // The board's own rules: a run of its ticket, and not longer than
@@ -206,21 +204,24 @@ private:
         if (replay.frames > world_protocol::MAX_RUN_FRAMES)
             return refuse(response, world_protocol::run_too_long_reason());
         const std::string run_id = digest::sha256(body);
-        const std::string problem = ticket_problem(*connection, replay, key_hash, run_id, &submission.ticket);
+        bool carried = false;
+        const std::string problem = ticket_problem(*connection, replay, key_hash, run_id, &submission.ticket, &carried);
         if (problem == world_protocol::RUN_ALREADY_ON_BOARD) {
             const std::string id = digest::to_hex(run_id);
             return answer_json(response, 409,
                                json{{"error", problem}, {"id", id}, {"status_url", "/api/v1/runs/" + id}});
         }
         if (!problem.empty()) return refuse(response, problem);
-        // The same run again, not verified yet: its status, at no cost.
-        const runs::TicketLook look = runs::look_up_ticket(*connection, submission.ticket);
-        if (look.run != run_id) {
-            const runs::CpuSpent spent =
-                runs::cpu_spent(*connection, request.client, key_hash, runs::ESTIMATED_CPU_MS_PER_FRAME);
+        // What its verification will cost, from its budgets (the same run
+        // again, not verified yet, only has its status read: no cost).
+        if (!carried) {
+            const double cost = runs::verification_cost_ms(replay.frames, static_cast<double>(replay.tape.size()),
+                                                           world_protocol::MAX_RUN_FRAMES);
+            const auto now = std::chrono::steady_clock::now();
             const char* const costly = "too much verification from here in the last minute";
-            if (spent.address_ms >= address_cpu_ms_) return too_many(response, spent.address_wait, costly);
-            if (spent.key_ms >= key_cpu_ms_) return too_many(response, spent.key_wait, costly);
+            if (const int wait = cpu_by_address_.take(request.client, now, cost))
+                return too_many(response, wait, costly);
+            if (const int wait = cpu_by_key_.take(key_hash, now, cost)) return too_many(response, wait, costly);
         }
         const runs::Submitted run = runs::submit(*connection, body, submission);
         // Its ticket carried another run between the look and the store.
@@ -239,14 +240,15 @@ private:
     // bytes is RUN_ALREADY_ON_BOARD; still pending, it is "" (its status is
     // answered again).
     static std::string ticket_problem(db::Connection& connection, const Replay& replay, const std::string& key_hash,
-                                      const std::string& run_id, std::string* ticket) {
+                                      const std::string& run_id, std::string* ticket, bool* carried) {
         if (replay.format_version < REPLAY_FORMAT_TICKETED || !digest::from_hex(replay.ticket, ticket) ||
             ticket->size() != static_cast<std::size_t>(world_protocol::TICKET_ID_BYTES))
             return world_protocol::NO_TICKET;
         const runs::TicketLook look = runs::look_up_ticket(connection, *ticket);
         if (!look.found) return world_protocol::NO_TICKET;
         if (look.key_hash != key_hash) return world_protocol::TICKET_OF_ANOTHER_PLAYER;
-        if (look.run == run_id) return look.run_status == "accepted" ? world_protocol::RUN_ALREADY_ON_BOARD : "";
+        *carried = look.run == run_id;
+        if (*carried) return look.run_status == "accepted" ? world_protocol::RUN_ALREADY_ON_BOARD : "";
         if (!look.run.empty()) return world_protocol::TICKET_ALREADY_USED;
         if (look.age > world_protocol::TICKET_VALID_SECONDS + world_protocol::TICKET_SEND_GRACE_SECONDS)
             return world_protocol::TICKET_EXPIRED;
@@ -401,8 +403,8 @@ private:
     RateLimit by_address_;
     RateLimit tickets_by_key_;
     RateLimit tickets_by_address_;
-    const double address_cpu_ms_;  // verification CPU time a minute, per address
-    const double key_cpu_ms_;      // ... per player key
+    RateLimit cpu_by_address_;  // verification CPU time a minute, in ms, per address
+    RateLimit cpu_by_key_;      // ... per player key
     const std::vector<pid_t> workers_;
     std::vector<Route> routes_;
 };

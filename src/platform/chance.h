@@ -20,6 +20,12 @@ struct Pcg32 {
 // give a generator; the published reference output starts from (42, 54).
 Pcg32 seeded(std::uint64_t initial_state, std::uint64_t sequence);
 
+// The other way: the `initial_state` and `sequence` that seeded() turns into
+// `generator` (every generator with an odd increment has them, which is why
+// a run's seed must come from somewhere it can be checked against). For the
+// tests and benches that stand old runs in for runs of a chosen seed.
+void seeding_of(const Pcg32& generator, std::uint64_t* initial_state, std::uint64_t* sequence);
+
 // The next 32 bits.
 std::uint32_t next(Pcg32& generator);
 

@@ -243,14 +243,10 @@ std::string run_with_ticket(const std::string& hand, const std::string& ticket, 
 }
 
 std::string seed_of(const chance::Pcg32& generator) {
-    // seeded(a, b): increment 2b + 1; state ((increment + a) * M + increment).
-    constexpr std::uint64_t MULTIPLIER = 6364136223846793005ULL;
-    std::uint64_t inverse = MULTIPLIER;  // Newton's steps: each doubles the bits that hold
-    for (int i = 0; i < 5; ++i) inverse *= 2 - MULTIPLIER * inverse;
-    const std::uint64_t a = (generator.state - generator.increment) * inverse - generator.increment;
-    const std::uint64_t b = generator.increment >> 1;
+    std::uint64_t words[2] = {0, 0};
+    chance::seeding_of(generator, &words[0], &words[1]);
     std::string seed;
-    for (const std::uint64_t word : {a, b})
+    for (const std::uint64_t word : words)
         for (int i = 0; i < 8; ++i) seed.push_back(static_cast<char>((word >> (8 * i)) & 0xFF));
     return seed;
 }

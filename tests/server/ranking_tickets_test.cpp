@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -250,8 +249,8 @@ TEST(RankingTickets, AFloodOfCostlyRunsMeetsItsCpuBudget) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RankingServer server;
-        // No worker yet: every run of the flood counts at its header's
-        // length, whatever this machine's speed.
+        // No worker yet: the honest run below waits only for the flood
+        // that was taken.
         std::vector<std::string> options = {"--workers", "0"};
         options.insert(options.end(), c.options.begin(), c.options.end());
         server.start(options);
@@ -265,10 +264,13 @@ TEST(RankingTickets, AFloodOfCostlyRunsMeetsItsCpuBudget) {
         }
         EXPECT_EQ(last.status, 429) << last.body;
         EXPECT_GE(std::stoi(last.retry_after), 1);
-        // Each counts for its frames until verified: the budget of 300 ms
-        // takes as many as it takes before it is spent.
-        const double cost = decoded(idle).frames * runs::ESTIMATED_CPU_MS_PER_FRAME;
-        EXPECT_EQ(taken, static_cast<int>(std::ceil(300 / cost)));
+        // Each costs what its frames will: the budget of 300 ms takes as
+        // many as it holds (and one more, should the loop take many seconds
+        // of the budget's refill, 5 ms a second).
+        const double cost = runs::verification_cost_ms(
+            decoded(idle).frames, static_cast<double>(decoded(idle).tape.size()), protocol::MAX_RUN_FRAMES);
+        EXPECT_GE(taken, static_cast<int>(300 / cost));
+        EXPECT_LE(taken, static_cast<int>(300 / cost) + 1);
         server.start_worker();
         server.start_worker();
 
