@@ -10,7 +10,8 @@
 #   - tickets: run tickets issued a second and latency (p50, p99) at 8 and
 #     64 clients, every request another player key;
 #   - verification: whole three-stage runs verified a second by one warm
-#     process (the worker's loop without the database), and through the
+#     process (the worker's loop without the database), the CPU time of the
+#     longest run the board takes (41,359 frames, standing idle), and through the
 #     service: one worker, RUNS submitted runs, from the first claim to the
 #     last verdict;
 #   - reads: p50 and p99 of the board's JSON and of the page with 1,000,000
@@ -41,7 +42,7 @@ players=${PLAYERS:-100000}
 part() { case " $parts " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 tools/install-deps.sh wrk postgresql libboost-dev libpq-dev libssl-dev nlohmann-json3-dev
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" --target varnholt-ranking ranking_bench -j2 >/dev/null
+cmake --build "$build" --target varnholt-ranking ranking_bench replay_maker -j2 >/dev/null
 replay=$PWD/tests/replays/three-stages.replay
 export RANKING_BINARY=$PWD/$build/server/varnholt-ranking
 
@@ -76,6 +77,14 @@ echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d
 if part verify; then
     echo "== verification, one warm process"
     "$build/server/ranking_bench" verify 100 "$replay"
+    # The longest run the board takes (world_protocol.h's MAX_RUN_FRAMES,
+    # 41,400): stage 1 lost, then standing on the game over screen, played
+    # by the scripted game as the server tests' idle runs are.
+    echo "== verification of the longest run the board takes, one warm process"
+    mkdir -p "$work/maker/ranking"
+    cp ranking/default-ranking.txt "$work/maker/ranking/ranking.txt"
+    longest=$("$build/tests/replay_maker" "$work/maker" 39500)
+    "$build/server/ranking_bench" verify 20 "$longest"
 fi
 
 # Every client of the bench comes from one or two addresses: the per-address

@@ -81,7 +81,6 @@ const std::map<std::string, Setter>& keys() {
         {"ticket-address-burst", number(&RankingConfig::ticket_address_burst, 1, INT_MAX / 2)},
         {"address-cpu-ms-per-minute", number(&RankingConfig::address_cpu_ms_per_minute, 1, INT_MAX / 2)},
         {"key-cpu-ms-per-minute", number(&RankingConfig::key_cpu_ms_per_minute, 1, INT_MAX / 2)},
-        {"reason", words(&RankingConfig::review_reason)},
         {"lease-seconds", number(&RankingConfig::lease_seconds, 1, 86400)},
         {"verify-cpu-ms", number(&RankingConfig::verify_cpu_ms, 1, 3600000)},
     };
@@ -151,6 +150,11 @@ std::string read_config(int argc, char** argv, RankingConfig* config) {
                 return "missing value for --" + key;
             }
             if (key == "config") continue;
+            // The reason of a review's hide: a word of the command, no setting.
+            if (key == "reason") {
+                config->review_reason = value;
+                continue;
+            }
             std::string error = set_key(config, key, value, "");
             if (!error.empty()) return error;
         } else if (config->command.empty() &&
