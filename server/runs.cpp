@@ -104,8 +104,9 @@ Submitted submit(db::Connection& connection, const std::string& replay, const Su
     }
 }
 
-Ticket issue_ticket(db::Connection& connection, const std::string& key_hash, const std::string& address) {
-    Ticket ticket;
+bool issue_ticket(db::Connection& connection, const std::string& key_hash, const std::string& address, Ticket* issued,
+                  int* wait) {
+    Ticket& ticket = *issued;
     unsigned char drawn[world_protocol::TICKET_ID_BYTES + world_protocol::TICKET_SEED_BYTES];
     std::size_t got = 0;
     while (got < sizeof drawn) {
@@ -118,19 +119,31 @@ Ticket issue_ticket(db::Connection& connection, const std::string& key_hash, con
     ticket.seed.assign(reinterpret_cast<const char*>(drawn) + world_protocol::TICKET_ID_BYTES,
                        world_protocol::TICKET_SEED_BYTES);
     const std::string tag = digest::to_hex(key_hash.substr(0, 4));
-    const db::Result issued = connection.exec_prepared(
+    const db::Result issued_now = connection.exec_prepared(
         "issue_ticket",
         "WITH known AS (SELECT id FROM players WHERE key_hash = $1::bytea), "
         "made AS ("
         "  INSERT INTO players (key_hash, tag) SELECT $1::bytea, $2::text WHERE NOT EXISTS (SELECT 1 FROM known) "
         "  ON CONFLICT (key_hash) DO UPDATE SET tag = players.tag RETURNING id), "
-        "player AS (SELECT id FROM known UNION ALL SELECT id FROM made) "
-        "INSERT INTO tickets (id, player, seed, address) SELECT $3::bytea, id, $4::bytea, $5::text FROM player "
-        "RETURNING extract(epoch FROM issued_at)::bigint",
-        {db::bytes(key_hash), db::text(tag), db::bytes(ticket.id), db::bytes(ticket.seed), db::text(address)});
-    if (issued.rows() != 1) throw std::runtime_error("the ticket could not be stored");
-    ticket.issued_at = issued.get_number(0, 0);
-    return ticket;
+        "player AS (SELECT id FROM known UNION ALL SELECT id FROM made), "
+        // The player's tickets still valid that carry no run.
+        "open AS (SELECT count(*) AS n, min(t.issued_at) AS oldest FROM tickets t, player "
+        "  WHERE t.player = player.id AND t.issued_at > now() - make_interval(secs => $7) "
+        "  AND NOT EXISTS (SELECT 1 FROM runs r WHERE r.ticket = t.id AND r.status IN ('pending', 'accepted'))), "
+        "made_ticket AS (INSERT INTO tickets (id, player, seed, address) "
+        "  SELECT $3::bytea, player.id, $4::bytea, $5::text FROM player, open WHERE open.n < $6 RETURNING issued_at) "
+        "SELECT (SELECT extract(epoch FROM issued_at)::bigint FROM made_ticket), "
+        "  (SELECT GREATEST(1, ceil(extract(epoch FROM oldest + make_interval(secs => $7) - now())))::bigint "
+        "   FROM open)",
+        {db::bytes(key_hash), db::text(tag), db::bytes(ticket.id), db::bytes(ticket.seed), db::text(address),
+         db::number(world_protocol::MOST_OPEN_TICKETS),
+         db::number(world_protocol::TICKET_VALID_SECONDS + world_protocol::TICKET_SEND_GRACE_SECONDS)});
+    if (issued_now.is_null(0, 0)) {
+        *wait = static_cast<int>(issued_now.get_number(0, 1));
+        return false;
+    }
+    ticket.issued_at = issued_now.get_number(0, 0);
+    return true;
 }
 
 TicketLook look_up_ticket(db::Connection& connection, const std::string& ticket) {

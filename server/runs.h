@@ -46,7 +46,11 @@ struct Ticket {
 };
 // A new ticket for the player whose key hashes to `key_hash` (made at its
 // first ticket), its id and seed from the system's entropy. Committed.
-Ticket issue_ticket(db::Connection& connection, const std::string& key_hash, const std::string& address);
+// False, nothing issued, when the player holds MOST_OPEN_TICKETS valid
+// tickets that carry no run; `wait` is then the seconds until the oldest
+// of them runs out.
+bool issue_ticket(db::Connection& connection, const std::string& key_hash, const std::string& address, Ticket* ticket,
+                  int* wait);
 
 struct TicketLook {
     bool found = false;

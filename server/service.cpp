@@ -266,7 +266,12 @@ private:
         std::string key_hash;
         if (!admitted(request, response, tickets_by_address_, tickets_by_key_, "tickets", &key_hash)) return;
         db::Pool::Lease connection(pool_);
-        const runs::Ticket ticket = runs::issue_ticket(*connection, key_hash, request.client);
+        runs::Ticket ticket;
+        int wait = 0;
+        if (!runs::issue_ticket(*connection, key_hash, request.client, &ticket, &wait))
+            return too_many(response, wait,
+                            "this player holds " + std::to_string(world_protocol::MOST_OPEN_TICKETS) +
+                                " tickets that carry no run");
         answer_json(response, 201,
                     json{{"ticket", digest::to_hex(ticket.id)},
                          {"seed", digest::to_hex(ticket.seed)},

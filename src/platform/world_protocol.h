@@ -36,6 +36,11 @@ constexpr std::int64_t TICKET_VALID_SECONDS = 24 * 60 * 60;
 // run the board takes (MAX_RUN_FRAMES) and some time to send it.
 constexpr std::int64_t TICKET_SEND_GRACE_SECONDS = 60 * 60;
 
+// A player holds at most this many valid tickets that carry no run: the game
+// keeps three, and two more may be lost on the way. Past it, 429 with
+// Retry-After. (So no player can draw many seeds and keep the best.)
+constexpr int MOST_OPEN_TICKETS = 5;
+
 // The reasons of a run refused for its ticket, word for word.
 constexpr const char* NO_TICKET = "no ticket";
 constexpr const char* TICKET_OF_ANOTHER_PLAYER = "ticket of another player";

@@ -206,6 +206,33 @@ TEST(RankingTickets, TicketsPastTheirRateLimitWaitTheirTurn) {
     EXPECT_EQ(server.count("SELECT count(DISTINCT seed) FROM tickets"), 3);
 }
 
+// However often a player may ask, it holds only so many tickets that carry
+// no run: no drawing of seeds by the hundred to play the best one. A ticket
+// that carries a run, or that ran out, makes room.
+TEST(RankingTickets, APlayerHoldsOnlyAFewOpenTickets) {
+    RankingServer server;
+    server.start({"--workers", "0", "--ticket-key-burst", "100"});
+    const std::string key = player_key(1);
+    std::vector<IssuedTicket> held;
+    for (int i = 0; i < protocol::MOST_OPEN_TICKETS; ++i) held.push_back(issue(server, key));
+    const Answer full = server.post_ticket(key);
+    EXPECT_EQ(full.status, 429) << full.body;
+    EXPECT_GE(std::stoi(full.retry_after), 24 * 3600);
+    EXPECT_EQ(server.post_ticket(player_key(2)).status, 201) << "another player's are its own";
+
+    Replay run = decoded(three_stages());
+    run.format_version = REPLAY_FORMAT_TICKETED;
+    run.ticket = held[0].id;
+    server.sql().exec("UPDATE tickets SET seed = $1 WHERE encode(id, 'hex') = $2",
+                      {db::bytes(seed_of(run.generator)), db::text(held[0].id)});
+    ASSERT_EQ(server.post_run(encode_replay(run), key).status, 202);
+    EXPECT_EQ(server.post_ticket(key).status, 201) << "the ticket that carries a run makes room";
+    EXPECT_EQ(server.post_ticket(key).status, 429);
+    server.sql().exec("UPDATE tickets SET issued_at = now() - interval '26 hours' WHERE encode(id, 'hex') = $1",
+                      {db::text(held[1].id)});
+    EXPECT_EQ(server.post_ticket(key).status, 201) << "the ticket that ran out makes room";
+}
+
 // A run longer than the bound: its header says so and the door refuses it;
 // its header lies and the worker stops at the bound.
 TEST(RankingTickets, ARunLongerThanTheGameTakesIsRefusedBeforeItIsPlayedOut) {
