@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/chance.h"
@@ -20,6 +21,7 @@
 #include "platform/run_ticket.h"
 #include "platform/tape.h"
 #include "platform/watch.h"
+#include "platform/world.h"
 #include "platform/world_protocol.h"
 
 namespace {
@@ -174,9 +176,10 @@ void seed_run() {
     state.run_ticket.clear();
     if (tape::playing()) return;
     run_ticket::Ticket ticket;
-    if (!run_ticket::take(&ticket)) return device::seed_random();
+    if (!run_ticket::take(&ticket, static_cast<std::int64_t>(std::time(nullptr)))) return device::seed_random();
     chance::game_generator() = world_protocol::ticket_generator(ticket.seed);
     state.run_ticket = ticket.id;
+    world::ticket_taken();
 }
 
 int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {

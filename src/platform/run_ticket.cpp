@@ -1,6 +1,7 @@
 // The held run tickets (see run_ticket.h): a queue under one lock.
 #include "platform/run_ticket.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -8,39 +9,70 @@ namespace run_ticket {
 
 namespace {
 
-std::mutex& lock() {
-    static std::mutex held_lock;
-    return held_lock;
+struct Holder {
+    std::mutex lock;
+    std::deque<Ticket> tickets;
+    std::vector<std::string> taken;  // since the last taken()
+};
+
+Holder& holder() {
+    static Holder* one = new Holder;  // never destroyed: the world client's thread may outlive the statics
+    return *one;
 }
 
-std::deque<Ticket>& tickets() {
-    static std::deque<Ticket> held_tickets;
-    return held_tickets;
+bool was_taken(const Holder& h, const std::string& id) {
+    return std::find(h.taken.begin(), h.taken.end(), id) != h.taken.end();
 }
 
 }  // namespace
 
 void offer(const Ticket& ticket) {
-    const std::lock_guard<std::mutex> guard(lock());
-    tickets().push_back(ticket);
+    Holder& h = holder();
+    const std::lock_guard<std::mutex> guard(h.lock);
+    h.tickets.push_back(ticket);
 }
 
-bool take(Ticket* ticket) {
-    const std::lock_guard<std::mutex> guard(lock());
-    if (tickets().empty()) return false;
-    *ticket = tickets().front();
-    tickets().pop_front();
-    return true;
+void hold(const std::vector<Ticket>& tickets) {
+    Holder& h = holder();
+    const std::lock_guard<std::mutex> guard(h.lock);
+    h.tickets.clear();
+    for (const Ticket& ticket : tickets)
+        if (!was_taken(h, ticket.id)) h.tickets.push_back(ticket);
+}
+
+bool take(Ticket* ticket, std::int64_t now) {
+    Holder& h = holder();
+    const std::lock_guard<std::mutex> guard(h.lock);
+    while (!h.tickets.empty()) {
+        const Ticket next = h.tickets.front();
+        h.tickets.pop_front();
+        if (next.expires_at != 0 && next.expires_at <= now) continue;
+        h.taken.push_back(next.id);
+        *ticket = next;
+        return true;
+    }
+    return false;
 }
 
 int held() {
-    const std::lock_guard<std::mutex> guard(lock());
-    return static_cast<int>(tickets().size());
+    Holder& h = holder();
+    const std::lock_guard<std::mutex> guard(h.lock);
+    return static_cast<int>(h.tickets.size());
+}
+
+std::vector<std::string> taken() {
+    Holder& h = holder();
+    const std::lock_guard<std::mutex> guard(h.lock);
+    std::vector<std::string> ids;
+    ids.swap(h.taken);
+    return ids;
 }
 
 void clear() {
-    const std::lock_guard<std::mutex> guard(lock());
-    tickets().clear();
+    Holder& h = holder();
+    const std::lock_guard<std::mutex> guard(h.lock);
+    h.tickets.clear();
+    h.taken.clear();
 }
 
 }  // namespace run_ticket

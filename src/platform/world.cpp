@@ -20,12 +20,13 @@
 #include "platform/settings.h"
 #include "platform/world_files.h"
 #include "platform/world_http.h"
+#include "platform/world_protocol.h"
 
 namespace world {
 
 namespace {
 
-constexpr const char* RUNS_PATH = "/api/v1/runs";
+constexpr const char* RUNS_PATH = world_protocol::RUNS_PATH;
 constexpr int RUN_ID_DIGITS = 64;  // hex digits of the SHA-256 naming a run
 // The server's answers are one flat object (the board's own fields at most
 // one level down): an answer nested deeper is no answer of the server's,
@@ -46,11 +47,13 @@ bool is_hex(const std::string& text, std::size_t digits) {
            });
 }
 
-std::string runs_url(const std::string& server) {
+std::string url_of(const std::string& server, const char* path) {
     std::string base = server;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    return base + RUNS_PATH;
+    return base + path;
 }
+
+std::string runs_url(const std::string& server) { return url_of(server, RUNS_PATH); }
 
 // The fields of a server's answer: the members of its one JSON object, each
 // a text, a whole number or something else. Read by nlohmann-json's SAX
@@ -329,6 +332,34 @@ Sent send_run(const std::string& server, const std::string& key, const std::stri
     }
     sent.reason = shown(sent.reason);
     return sent;
+}
+
+bool fetch_ticket(const std::string& server, const std::string& key, std::int64_t now, run_ticket::Ticket* ticket,
+                  std::string* problem, const std::atomic<bool>* cancel) {
+    const world_http::Reply reply =
+        world_http::post_run(url_of(server, world_protocol::TICKETS_PATH), key, std::string(), cancel);
+    if (reply.status != 201) {
+        *problem = reply.status == 429 ? "the server gives no more tickets now" : no_answer(reply);
+        return false;
+    }
+    const Answer answer = Answer::of(reply.body);
+    std::string seed;
+    std::int64_t issued_at = 0;
+    std::int64_t expires_at = 0;
+    const std::string id = answer.text("ticket");
+    // A validity of a day at most, whatever the server says.
+    if (!is_hex(id, 2 * world_protocol::TICKET_ID_BYTES) ||
+        !is_hex(answer.text("seed"), 2 * world_protocol::TICKET_SEED_BYTES) || !answer.whole("issued_at", &issued_at) ||
+        !answer.whole("expires_at", &expires_at) || expires_at <= issued_at) {
+        *problem = "the server's answer is not the world ranking's";
+        return false;
+    }
+    for (std::size_t i = 0; i < answer.text("seed").size(); i += 2)
+        seed.push_back(static_cast<char>(std::stoi(answer.text("seed").substr(i, 2), nullptr, 16)));
+    ticket->id = id;
+    ticket->seed = seed;
+    ticket->expires_at = now + std::min<std::int64_t>(expires_at - issued_at, world_protocol::TICKET_VALID_SECONDS);
+    return true;
 }
 
 Verdict run_verdict(const std::string& server, const std::string& id) {

@@ -5,7 +5,8 @@
 # told why the world board does not take it, and the real game, started
 # with the server down, keeps a run played with a ticket of its player in
 # replays/outbox/ with one line on stderr, then sends it at the next start
-# once the server is up, where it is accepted. Skips (77) without Xvfb.
+# once the server is up, where it is accepted, and keeps three run tickets
+# fetched meanwhile beside the key. Skips (77) without Xvfb.
 #   world_ranking.sh GAME_PROGRAM RANKING_BINARY TEMPLATE_CLUSTER XWD_PIXEL REPLAY_MAKER
 set -u
 GAME=$(realpath "$1")
@@ -73,10 +74,15 @@ url=${url%/}
 start_game
 wait_window
 for _ in $(seq 200); do [ -z "$(ls "$WORK/replays/outbox")" ] && break; sleep 0.1; done
+# Three run tickets fetched in the background meanwhile, beside the key.
+tickets=$WORK/data/varnholt/tickets
+for _ in $(seq 100); do [ "$(wc -l <"$tickets" 2>/dev/null)" = 3 ] && break; sleep 0.1; done
 press Escape
 wait_game_exit 20
 [ -z "$(ls "$WORK/replays/outbox")" ] || fail "the outbox was not emptied with the server up: $(cat "$WORK/game.log")"
 grep -q 'world ranking' "$WORK/game.log" && fail "a failure line with the server up: $(cat "$WORK/game.log")"
+[ "$(wc -l <"$tickets" 2>/dev/null)" = 3 ] || fail "no three tickets kept with the server up: $(cat "$tickets" 2>&1)"
+[ "$(stat -c %a "$tickets")" = 600 ] || fail "the tickets file is not mode 0600"
 id=$(sha256sum "$REPLAY" | cut -d' ' -f1)
 status=$(curl -s "$url/api/v1/runs/$id")
 case "$status" in *'"status":"'*) ;; *) fail "the server does not know the run sent: $status" ;; esac
