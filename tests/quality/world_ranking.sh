@@ -89,3 +89,28 @@ case "$status" in *'"status":"'*) ;; *) fail "the server does not know the run s
 for _ in $(seq 100); do curl -s "$url/api/v1/board" | grep -q "$id" && break; sleep 0.2; done
 curl -s "$url/api/v1/board" | grep -q "$id" || fail "the run sent is not on the board"
 echo "world_ranking: passed; the outbox's run on the server: $status"
+
+# A run of the real game with the server up: the S key seeds it from one of
+# the tickets kept, its replay names that ticket, the file drops it, and the
+# server takes the run.
+before=$(cut -d' ' -f1 "$tickets")
+start_game
+play_into_a_stage
+press Escape  # the game ends, and the run's replay is written
+wait_game_exit 20
+run=$(ls -t "$WORK"/replays/*.replay | head -n 1)
+named=$(python3 - "$run" <<'PY'
+import struct, sys
+b = open(sys.argv[1], 'rb').read()
+at = 10 + 1 + b[10] + 8 + 12      # magic, format, game version, date, score, stages, frames
+at += 1 + b[at]                   # name
+at += 2 + struct.unpack('<H', b[at:at + 2])[0]  # ranking
+print(struct.unpack('<H', b[8:10])[0], b[at + 1:at + 1 + b[at]].decode())
+PY
+)
+[ "${named%% *}" = 3 ] || fail "the run's replay is not of format 3: $named"
+grep -qx "${named#* }" <<<"$before" || fail "the run names ${named#* }, none of the tickets kept: $before"
+grep -q "${named#* }" "$tickets" && fail "the ticket taken is still in the file"
+out=$(timeout 150 "$GAME" --submit "$run" 2>"$WORK/submit.err")
+[[ "$out" == "accepted: world rank "* ]] || fail "--submit of the ticketed run: '$out' $(cat "$WORK/submit.err")"
+echo "world_ranking: the real game's ticketed run: $out"
