@@ -31,8 +31,11 @@ void add_flag(std::string* flags, const char* flag) {
 // The operator as the system knows them: the login of the user running
 // the command (what peer authentication maps to the database's role).
 std::string operator_login() {
-    const passwd* user = getpwuid(geteuid());
-    if (user != nullptr && user->pw_name != nullptr) return user->pw_name;
+    passwd entry{};
+    passwd* user = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &user) == 0 && user != nullptr && user->pw_name != nullptr)
+        return user->pw_name;
     return "uid " + std::to_string(geteuid());
 }
 

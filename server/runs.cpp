@@ -104,9 +104,9 @@ Submitted submit(db::Connection& connection, const std::string& replay, const Su
     }
 }
 
-bool issue_ticket(db::Connection& connection, const std::string& key_hash, const std::string& address, Ticket* issued,
-                  int* wait) {
-    Ticket& ticket = *issued;
+bool issue_ticket(db::Connection& connection, const std::string& key_hash, const std::string& address,
+                  Ticket* drawn_ticket, int* wait) {
+    Ticket& ticket = *drawn_ticket;
     unsigned char drawn[world_protocol::TICKET_ID_BYTES + world_protocol::TICKET_SEED_BYTES];
     std::size_t got = 0;
     while (got < sizeof drawn) {

@@ -49,8 +49,8 @@ struct Ticket {
 // False, nothing issued, when the player holds MOST_OPEN_TICKETS valid
 // tickets that carry no run; `wait` is then the seconds until the oldest
 // of them runs out.
-bool issue_ticket(db::Connection& connection, const std::string& key_hash, const std::string& address, Ticket* ticket,
-                  int* wait);
+bool issue_ticket(db::Connection& connection, const std::string& key_hash, const std::string& address,
+                  Ticket* drawn_ticket, int* wait);
 
 struct TicketLook {
     bool found = false;

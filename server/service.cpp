@@ -242,7 +242,7 @@ private:
     static std::string ticket_problem(db::Connection& connection, const Replay& replay, const std::string& key_hash,
                                       const std::string& run_id, std::string* ticket, bool* carried) {
         if (replay.format_version < REPLAY_FORMAT_TICKETED || !digest::from_hex(replay.ticket, ticket) ||
-            ticket->size() != static_cast<std::size_t>(world_protocol::TICKET_ID_BYTES))
+            ticket->size() != world_protocol::TICKET_ID_BYTES)
             return world_protocol::NO_TICKET;
         const runs::TicketLook look = runs::look_up_ticket(connection, *ticket);
         if (!look.found) return world_protocol::NO_TICKET;

@@ -17,6 +17,7 @@
 // {"error": RUN_ALREADY_ON_BOARD, "id": ...}.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,13 +29,13 @@ constexpr const char* RUNS_PATH = "/api/v1/runs";
 constexpr const char* TICKETS_PATH = "/api/v1/tickets";
 constexpr const char* PLAYER_HEADER = "X-Varnholt-Player";
 
-constexpr int TICKET_ID_BYTES = 16;    // 32 hex digits in the header and the answers
-constexpr int TICKET_SEED_BYTES = 16;  // the generator's two seeding words
+constexpr std::size_t TICKET_ID_BYTES = 16;    // 32 hex digits in the header and the answers
+constexpr std::size_t TICKET_SEED_BYTES = 16;  // the generator's two seeding words
 // A ticket begins a run within this time of its issue...
-constexpr std::int64_t TICKET_VALID_SECONDS = 24 * 60 * 60;
+constexpr std::int64_t TICKET_VALID_SECONDS = std::int64_t{24} * 60 * 60;
 // ...and the run reaches the server within this much more: the longest
 // run the board takes (MAX_RUN_FRAMES) and some time to send it.
-constexpr std::int64_t TICKET_SEND_GRACE_SECONDS = 60 * 60;
+constexpr std::int64_t TICKET_SEND_GRACE_SECONDS = std::int64_t{60} * 60;
 
 // A player holds at most this many valid tickets that carry no run: the game
 // keeps three, and two more may be lost on the way. Past it, 429 with
@@ -73,9 +74,9 @@ inline std::string run_too_long_reason() {
 // and as the server checks a run's start against it.
 inline chance::Pcg32 ticket_generator(const std::string& seed) {
     std::uint64_t words[2] = {0, 0};
-    for (int word = 0; word < 2; ++word)
-        for (int i = 0; i < 8; ++i) {
-            const std::size_t at = static_cast<std::size_t>(word * 8 + i);
+    for (std::size_t word = 0; word < 2; ++word)
+        for (std::size_t i = 0; i < 8; ++i) {
+            const std::size_t at = word * 8 + i;
             if (at < seed.size())
                 words[word] |= static_cast<std::uint64_t>(static_cast<unsigned char>(seed[at])) << (8 * i);
         }

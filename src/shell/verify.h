@@ -41,7 +41,7 @@ struct VerifyLimits {
 // Replays came to be on this day (2026-12-16 UTC): a run dated earlier was
 // not recorded by the game.
 constexpr std::int64_t REPLAYS_BEGAN = 1797379200;
-constexpr std::int64_t DATE_SLACK_SECONDS = 24 * 60 * 60;
+constexpr std::int64_t DATE_SLACK_SECONDS = std::int64_t{24} * 60 * 60;
 
 struct Verdict {
     enum class Outcome { ELIGIBLE, NOT_ELIGIBLE, DEPARTED, NOT_A_REPLAY };

@@ -394,7 +394,12 @@ TEST(RankingReview, ABotsRunIsFlaggedAndHiddenByAReviewThatLeavesATrail) {
     EXPECT_EQ(trail.get(0, 0), id_of(bot));
     EXPECT_EQ(trail.get(0, 1), "hide");
     EXPECT_EQ(trail.get(0, 2), "aimed by a program <b>");
-    EXPECT_EQ(trail.get(0, 3), std::string(getpwuid(geteuid())->pw_name));
+    passwd entry{};
+    passwd* user = nullptr;
+    char names[4096];
+    ASSERT_EQ(getpwuid_r(geteuid(), &entry, names, sizeof names, &user), 0);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(trail.get(0, 3), std::string(user->pw_name));
     EXPECT_EQ(trail.get(0, 4), "varnholt-ranking-owner");
     EXPECT_EQ(trail.get(0, 5), "t");
     EXPECT_EQ(trail.get(1, 1), "approve");

@@ -94,7 +94,9 @@ TEST(VerifierLibrary, AHeaderDateTheRunCannotHaveIsNotEligible) {
         dated.date = c.date;
         const Verdict verdict = verify_replay_bytes(encode_replay(dated), limits);
         EXPECT_EQ(verdict.exit_status(), c.status) << c.what << ": " << verdict.line();
-        if (c.status != 0) EXPECT_NE(verdict.line().find("the header's date"), std::string::npos) << verdict.line();
+        if (c.status != 0) {
+            EXPECT_NE(verdict.line().find("the header's date"), std::string::npos) << verdict.line();
+        }
     }
 }
 
