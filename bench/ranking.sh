@@ -2,10 +2,16 @@
 # Figures of the world ranking (varnholt-ranking), all on 127.0.0.1 against a
 # PostgreSQL cluster of the bench's own in a temporary folder:
 #   - ingest: submissions a second and latency (p50, p99) at 8, 64 and 256
-#     concurrent clients (wrk, SECONDS each), every request other bytes and
-#     another player key; no workers run meanwhile;
+#     concurrent clients (wrk, SECONDS each), every request the golden run
+#     under another player key naming a ticket of that key (the tickets
+#     stored beforehand in SQL, each with the seed that makes the run's
+#     generator), so every submission passes the ticket's checks and is
+#     stored; no workers run meanwhile;
+#   - tickets: run tickets issued a second and latency (p50, p99) at 8 and
+#     64 clients, every request another player key;
 #   - verification: whole three-stage runs verified a second by one warm
-#     process (the worker's loop without the database), and through the
+#     process (the worker's loop without the database), the CPU time of the
+#     longest run the board takes (41,359 frames, standing idle), and through the
 #     service: one worker, RUNS submitted runs, from the first claim to the
 #     last verdict;
 #   - reads: p50 and p99 of the board's JSON and of the page with 1,000,000
@@ -22,7 +28,7 @@
 #     127.0.0.1 asks for the page and the board and submits, one request
 #     after another for SECONDS: p50, p99 and max of each.
 #   bench/ranking.sh [build folder, default build]
-#   (SECONDS_EACH=10 RUNS=200; PARTS="ingest front verify reads" to run only some)
+#   (SECONDS_EACH=10 RUNS=200; PARTS="ingest tickets front verify reads" to run only some)
 # Beside each ingest figure: the CPU time the service and PostgreSQL spent
 # per submission, which other work on the machine does not inflate as it
 # does the latency.
@@ -31,12 +37,12 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${SECONDS_EACH:-10}
 runs=${RUNS:-200}
-parts=${PARTS:-ingest front verify reads}
+parts=${PARTS:-ingest tickets front verify reads}
 players=${PLAYERS:-100000}
 part() { case " $parts " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 tools/install-deps.sh wrk postgresql libboost-dev libpq-dev libssl-dev nlohmann-json3-dev
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" --target varnholt-ranking ranking_bench -j2 >/dev/null
+cmake --build "$build" --target varnholt-ranking ranking_bench replay_maker -j2 >/dev/null
 replay=$PWD/tests/replays/three-stages.replay
 export RANKING_BINARY=$PWD/$build/server/varnholt-ranking
 
@@ -71,6 +77,14 @@ echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d
 if part verify; then
     echo "== verification, one warm process"
     "$build/server/ranking_bench" verify 100 "$replay"
+    # The longest run the board takes (world_protocol.h's MAX_RUN_FRAMES,
+    # 41,400): stage 1 lost, then standing on the game over screen, played
+    # by the scripted game as the server tests' idle runs are.
+    echo "== verification of the longest run the board takes, one warm process"
+    mkdir -p "$work/maker/ranking"
+    cp ranking/default-ranking.txt "$work/maker/ranking/ranking.txt"
+    longest=$("$build/tests/replay_maker" "$work/maker" 39500)
+    "$build/server/ranking_bench" verify 20 "$longest"
 fi
 
 # Every client of the bench comes from one or two addresses: the per-address
@@ -78,16 +92,38 @@ fi
 url=$(tools/ranking-server.sh start "$cluster" --listen 127.0.0.1:0 --workers 0 \
       --key-per-minute 100000000 --key-burst 100000000 \
       --address-per-minute 100000000 --address-burst 100000000 --db-connections 16 --http-threads 32 \
-      --address-connections 1000 --max-connections 2000)
-export RANKING_REPLAY=$replay
-RANKING_DATE_OFFSET=$("$build/server/ranking_bench" date-offset "$replay")
-export RANKING_DATE_OFFSET
+      --address-connections 1000 --max-connections 2000 \
+      --ticket-key-per-minute 100000000 --ticket-key-burst 100000000 \
+      --ticket-address-per-minute 100000000 --ticket-address-burst 100000000 \
+      --address-cpu-ms-per-minute 1000000000 --key-cpu-ms-per-minute 1000000000)
+# The golden run naming a ticket; each submission names another (key and
+# ticket both the 32 decimal digits of one number), stored beforehand.
+read -r ticket_offset seed < <("$build/server/ranking_bench" ticketed "$replay" "$work/ticketed.replay")
+export RANKING_REPLAY=$work/ticketed.replay RANKING_TICKET_OFFSET=$ticket_offset
+# Players and tickets $1 + 1 to $1 + $2, for the run's seed.
+make_tickets() {
+    psql_as -v first="$1" -v count="$2" -v seed="$seed" <<'SQL'
+INSERT INTO players (key_hash, tag)
+  SELECT sha256(decode(lpad(g::text, 32, '0'), 'hex')),
+         substr(encode(sha256(decode(lpad(g::text, 32, '0'), 'hex')), 'hex'), 1, 8)
+  FROM generate_series(:first + 1, :first + :count) g ON CONFLICT DO NOTHING;
+INSERT INTO tickets (id, player, seed, address)
+  SELECT decode(lpad(g::text, 32, '0'), 'hex'), p.id, decode(:'seed', 'hex'), '127.0.0.1'
+  FROM generate_series(:first + 1, :first + :count) g
+  JOIN players p ON p.key_hash = sha256(decode(lpad(g::text, 32, '0'), 'hex'));
+SQL
+}
 if part ingest; then
-echo "== ingest: POST /api/v1/runs ($(wc -c <"$replay") bytes each), ${seconds} s at each concurrency"
+echo "== ingest: POST /api/v1/runs ($(wc -c <"$RANKING_REPLAY") bytes each), ${seconds} s at each concurrency"
 postmaster=$(head -n 1 "$cluster/data/postmaster.pid")
 service=$(cat "$cluster/service.pid")
+level=0
 for clients in 8 64 256; do
     threads=2
+    # Enough tickets for 30,000 submissions a second.
+    level=$((level + 1))
+    make_tickets $((level * 1000000)) $((seconds * 30000))
+    export RANKING_TICKET_BASE=$((level * 1000000))
     stored_before=$(psql_as -t -A -c "SELECT count(*) FROM runs")
     service_cpu=$(cpu_ms "$service")
     database_cpu=$(cpu_ms "$postmaster")
@@ -108,24 +144,37 @@ done
 echo "   runs stored: $(psql_as -t -A -c "SELECT count(*) FROM runs")"
 fi
 
+if part tickets; then
+echo "== tickets: POST /api/v1/tickets, ${seconds} s at each concurrency"
+for clients in 8 64; do
+    out=$(wrk -t2 -c$clients -d${seconds}s --timeout 10s --latency -s bench/ranking_tickets.lua "$url" 2>&1) || true
+    printf '%4d clients: %8s tickets/s, p50 %8s, p99 %8s %s\n' "$clients" \
+        "$(echo "$out" | sed -n 's/^Requests\/sec: *//p')" "$(echo "$out" | awk '$1 == "50%" { print $2 }')" \
+        "$(echo "$out" | awk '$1 == "99%" { print $2 }')" "$(echo "$out" | grep -E 'Non-2xx|Socket errors' | tr '\n' ' ' || true)"
+done
+echo "   tickets stored: $(psql_as -t -A -c "SELECT count(*) FROM tickets WHERE address = '127.0.0.1' AND seed <> decode('$seed', 'hex')")"
+fi
+
 if part front; then
 echo "== front: a fresh client from 127.0.0.1 while 127.0.0.2 holds 700 connections, ${seconds} s"
 port=${url##*:}
-"$build/server/ranking_bench" front "${port%/}" "$replay" "$RANKING_DATE_OFFSET" "$seconds"
+make_tickets 4000000 $((seconds * 3000))
+"$build/server/ranking_bench" front "${port%/}" "$RANKING_REPLAY" "$RANKING_TICKET_OFFSET" "$seconds"
 fi
 
 if part verify; then
 echo "== verification through the service: one worker, $runs runs"
-psql_as -c "TRUNCATE board, runs, players"
+psql_as -c "TRUNCATE board, review_trail, runs, tickets, players"
+make_tickets 5000000 "$runs"
 for i in $(seq 1 "$runs"); do
-    key=$(printf '%032d' "$i")
-    # Other bytes each time: the date changed as the load generator does.
-    python3 - "$replay" "$RANKING_DATE_OFFSET" "$i" <<'PY' | curl -s -o /dev/null -X POST --data-binary @- \
+    key=$(printf '%032d' $((5000000 + i)))
+    # The run under the key of its own ticket.
+    python3 - "$RANKING_REPLAY" "$RANKING_TICKET_OFFSET" "$key" <<'PY' | curl -s -o /dev/null -X POST --data-binary @- \
         -H "X-Varnholt-Player: $key" -H 'Content-Type: application/octet-stream' "${url}api/v1/runs"
 import sys
 data = open(sys.argv[1], 'rb').read()
 at = int(sys.argv[2])
-sys.stdout.buffer.write(data[:at] + (1800000000 + int(sys.argv[3])).to_bytes(8, 'little') + data[at + 8:])
+sys.stdout.buffer.write(data[:at] + sys.argv[3].encode() + data[at + 32:])
 PY
 done
 "$RANKING_BINARY" worker --database "$database" 2>/dev/null &
@@ -145,7 +194,7 @@ start=$(date +%s)
 # Bounded: the making stops after 20 minutes however loaded the machine is.
 psql_as -v players="$players" <<'SQL'
 SET statement_timeout = '20min';
-TRUNCATE board, runs, players;
+TRUNCATE board, review_trail, runs, tickets, players;
 INSERT INTO players (key_hash, tag)
   SELECT sha256(int8send(g)), substr(encode(sha256(int8send(g)), 'hex'), 1, 8) FROM generate_series(1, :players) g;
 -- A short stand-in for each replay: the board never reads it.

@@ -1,11 +1,14 @@
 // Helpers of bench/ranking.sh:
 //   ranking_bench verify N FILE   verifies FILE N times in this one (warm)
 //                                 process and prints the runs per second
-//   ranking_bench date-offset FILE
-//                                 prints where the header's date lies in
-//                                 FILE, so the load generator can make every
-//                                 submission other bytes by changing it
-//   ranking_bench front PORT FILE DATE-OFFSET SECONDS
+//   ranking_bench ticketed FILE OUT
+//                                 writes OUT: FILE's run naming a ticket of
+//                                 32 zeros (format 3), and prints where that
+//                                 ticket lies in OUT and, in hex, the seed
+//                                 that makes FILE's generator, so that the
+//                                 bench can store tickets for it and the load
+//                                 generator name another in every submission
+//   ranking_bench front PORT FILE TICKET-OFFSET SECONDS
 //                                 holds 500 idle kept-alive connections, 100
 //                                 that drip their headers and 100 that drip
 //                                 their bodies (a byte a second each) from
@@ -13,8 +16,10 @@
 //                                 opening each again whenever the service
 //                                 closes it; meanwhile, for SECONDS, a fresh
 //                                 client from 127.0.0.1 asks for GET /, GET
-//                                 /api/v1/board and submits FILE (other bytes
-//                                 each time), one request after another, and
+//                                 /api/v1/board and submits FILE (naming the
+//                                 ticket of 4,000,000 + i under the key of
+//                                 4,000,000 + i, both as 32 decimal digits, at
+//                                 its i-th submission), one after another, and
 //                                 the latencies of each are printed
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -36,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "replay/chance.h"
 #include "replay/replay_file.h"
 #include "shell/verify.h"
 
@@ -56,22 +62,6 @@ int verify_rate(int count, const std::string& bytes) {
     std::printf("%d verifications in %.2f s: %.1f runs/s on one core (%.2f ms each); verdict: %s\n", count, seconds,
                 count / seconds, 1000.0 * seconds / count, verdict.line().c_str());
     return 0;
-}
-
-int date_offset(const std::string& bytes) {
-    Replay replay;
-    if (decode_replay(bytes.data(), bytes.size(), &replay) != ReplayRead::OK) return 1;
-    replay.date = 0;
-    const std::string zero = encode_replay(replay);
-    replay.date = -1;
-    const std::string ones = encode_replay(replay);
-    for (std::size_t i = 0; i < zero.size(); ++i) {
-        if (zero[i] != ones[i]) {
-            std::printf("%zu\n", i);
-            return 0;
-        }
-    }
-    return 1;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -215,14 +205,43 @@ void print_latencies(const char* what, std::vector<double> ms, int expected, int
                 ms.size(), expected, at(0.5), at(0.99), ms.back(), unexpected);
 }
 
-int front(int port, const std::string& replay, std::size_t date_offset, int seconds) {
+// The 32 decimal digits of `n`: a player key and a ticket's id alike.
+std::string digits_of(long long n) {
+    char text[33];
+    std::snprintf(text, sizeof text, "%032lld", n);
+    return text;
+}
+
+int ticketed(const std::string& bytes, const char* out_path) {
+    Replay replay;
+    if (decode_replay(bytes.data(), bytes.size(), &replay) != ReplayRead::OK) return 1;
+    replay.format_version = REPLAY_FORMAT_TICKETED;
+    replay.ticket = std::string(32, '0');
+    const std::string zeros = encode_replay(replay);
+    replay.ticket = std::string(32, 'f');
+    const std::string other = encode_replay(replay);
+    std::size_t at = 0;
+    while (at < zeros.size() && zeros[at] == other[at]) ++at;
+    std::ofstream(out_path, std::ios::binary) << zeros;
+    std::uint64_t words[2] = {0, 0};
+    chance::seeding_of(replay.generator, &words[0], &words[1]);
+    std::printf("%zu ", at);
+    for (const std::uint64_t word : words)
+        for (int i = 0; i < 8; ++i) std::printf("%02x", static_cast<unsigned>((word >> (8 * i)) & 0xff));
+    std::printf("\n");
+    return 0;
+}
+
+constexpr long long FRONT_TICKETS = 4000000;  // the first ticket and key of the front part's submissions
+
+int front(int port, const std::string& replay, std::size_t ticket_offset, int seconds) {
     // 700 connections and a few of our own.
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
     }
-    if (date_offset + 8 > replay.size()) return 1;
+    if (ticket_offset + 32 > replay.size()) return 1;
     Holders holders(port, "0123456789abcdef0123456789abcdef");
     std::atomic<bool> stop{false};
     std::thread holding([&holders, &stop] { holders.run(stop); });
@@ -246,12 +265,11 @@ int front(int port, const std::string& replay, std::size_t date_offset, int seco
         if (i % 3 == 1) request = "GET /api/v1/board HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
         if (i % 3 == 2) {
             std::string bytes = replay;
-            const long long date = 1900000000LL + i;
-            for (int b = 0; b < 8; ++b) bytes[date_offset + b] = static_cast<char>((date >> (8 * b)) & 0xff);
-            char key[33];
-            std::snprintf(key, sizeof key, "%032llx", 0xf0000000LL + i);
-            request = "POST /api/v1/runs HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Varnholt-Player: " +
-                      std::string(key) + "\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes;
+            const std::string key = digits_of(FRONT_TICKETS + i);
+            bytes.replace(ticket_offset, key.size(), key);
+            request =
+                "POST /api/v1/runs HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Varnholt-Player: " + key +
+                "\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes;
         }
         double ms = 0;
         if (fresh_request(port, request, &ms) == kind.expected)
@@ -276,10 +294,11 @@ int front(int port, const std::string& replay, std::size_t date_offset, int seco
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "verify" && argc == 4) return verify_rate(std::atoi(argv[2]), read_file(argv[3]));
-    if (command == "date-offset" && argc == 3) return date_offset(read_file(argv[2]));
+    if (command == "ticketed" && argc == 4) return ticketed(read_file(argv[2]), argv[3]);
     if (command == "front" && argc == 6)
         return front(std::atoi(argv[2]), read_file(argv[3]), std::strtoul(argv[4], nullptr, 10), std::atoi(argv[5]));
     std::fprintf(stderr,
-                 "usage: ranking_bench verify N FILE | date-offset FILE | front PORT FILE DATE-OFFSET SECONDS\n");
+                 "usage: ranking_bench verify N FILE | ticketed FILE OUT | "
+                 "front PORT FILE TICKET-OFFSET SECONDS\n");
     return 2;
 }

@@ -1,7 +1,9 @@
--- wrk script of bench/ranking.sh: every request submits other bytes (the
--- replay with its header's date changed) under another player key.
--- RANKING_REPLAY names the replay, RANKING_DATE_OFFSET where its date lies.
-local replay, offset
+-- wrk script of bench/ranking.sh: every request submits the replay naming
+-- another ticket, under the player key of that ticket: both the 32 decimal
+-- digits of RANKING_TICKET_BASE + the request's number (the bench stored
+-- those tickets). RANKING_REPLAY names the replay, RANKING_TICKET_OFFSET
+-- where its ticket lies.
+local replay, offset, base
 local counter = 0
 local threads_made = 0
 thread_number = 0  -- set in each thread by setup()
@@ -15,26 +17,16 @@ function init(args)
   local file = io.open(os.getenv("RANKING_REPLAY"), "rb")
   replay = file:read("*a")
   file:close()
-  offset = tonumber(os.getenv("RANKING_DATE_OFFSET"))
+  offset = tonumber(os.getenv("RANKING_TICKET_OFFSET"))
+  base = tonumber(os.getenv("RANKING_TICKET_BASE"))
   wrk.method = "POST"
-end
-
-local function le64(value)
-  local bytes = {}
-  for i = 1, 8 do
-    bytes[i] = string.char(value % 256)
-    value = math.floor(value / 256)
-  end
-  return table.concat(bytes)
 end
 
 function request()
   counter = counter + 1
-  -- Unique across threads and runs of the script: thread, time, counter.
-  local stamp = thread_number * 1e12 + (os.time() % 100000) * 1e6 + counter
-  local body = replay:sub(1, offset) .. le64(stamp) .. replay:sub(offset + 9)
-  -- Decimal digits are hex digits too: 32 of them make a key.
-  local key = string.format("%016.0f%016.0f", thread_number, stamp % 1e15)
+  -- Unique across the two threads: odd and even numbers.
+  local key = string.format("%032.0f", base + (counter - 1) * 2 + thread_number)
+  local body = replay:sub(1, offset) .. key .. replay:sub(offset + 33)
   return wrk.format("POST", "/api/v1/runs",
     {["X-Varnholt-Player"] = key, ["Content-Type"] = "application/octet-stream"}, body)
 end

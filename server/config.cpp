@@ -75,6 +75,12 @@ const std::map<std::string, Setter>& keys() {
         {"key-burst", number(&RankingConfig::key_burst, 1, INT_MAX / 2)},
         {"address-per-minute", number(&RankingConfig::address_per_minute, 1, INT_MAX / 2)},
         {"address-burst", number(&RankingConfig::address_burst, 1, INT_MAX / 2)},
+        {"ticket-key-per-minute", number(&RankingConfig::ticket_key_per_minute, 1, INT_MAX / 2)},
+        {"ticket-key-burst", number(&RankingConfig::ticket_key_burst, 1, INT_MAX / 2)},
+        {"ticket-address-per-minute", number(&RankingConfig::ticket_address_per_minute, 1, INT_MAX / 2)},
+        {"ticket-address-burst", number(&RankingConfig::ticket_address_burst, 1, INT_MAX / 2)},
+        {"address-cpu-ms-per-minute", number(&RankingConfig::address_cpu_ms_per_minute, 1, INT_MAX / 2)},
+        {"key-cpu-ms-per-minute", number(&RankingConfig::key_cpu_ms_per_minute, 1, INT_MAX / 2)},
         {"lease-seconds", number(&RankingConfig::lease_seconds, 1, 86400)},
         {"verify-cpu-ms", number(&RankingConfig::verify_cpu_ms, 1, 3600000)},
     };
@@ -144,15 +150,34 @@ std::string read_config(int argc, char** argv, RankingConfig* config) {
                 return "missing value for --" + key;
             }
             if (key == "config") continue;
+            // The reason of a review's hide: a word of the command, no setting.
+            if (key == "reason") {
+                config->review_reason = value;
+                continue;
+            }
             std::string error = set_key(config, key, value, "");
             if (!error.empty()) return error;
-        } else if (config->command.empty() && (arg == "migrate" || arg == "serve" || arg == "worker")) {
+        } else if (config->command.empty() &&
+                   (arg == "migrate" || arg == "serve" || arg == "worker" || arg == "review")) {
             config->command = arg;
+        } else if (config->command == "review" && config->review_action.empty() &&
+                   (arg == "list" || arg == "show" || arg == "approve" || arg == "hide")) {
+            config->review_action = arg;
+        } else if (config->command == "review" && config->review_action != "list" && !config->review_action.empty() &&
+                   config->review_run.empty()) {
+            config->review_run = arg;
         } else {
             return "unknown argument '" + arg + "'";
         }
     }
-    if (config->command.empty() && !config->help) return "no command: migrate, serve or worker";
+    if (config->command.empty() && !config->help) return "no command: migrate, serve, worker or review";
+    if (config->command == "review" && !config->help) {
+        if (config->review_action.empty()) return "review wants list, show RUN, approve RUN or hide RUN --reason TEXT";
+        if (config->review_action != "list" && config->review_run.empty())
+            return "review " + config->review_action + " wants the run's id";
+        if (config->review_action == "hide" && config->review_reason.empty())
+            return "review hide wants --reason TEXT: the player's page shows it";
+    }
     return "";
 }
 
@@ -167,6 +192,17 @@ Commands:
   serve     the HTTP service, and --workers worker processes beside it
   worker    one worker process (any number, on any machine that reaches
             the database)
+  review list
+            the accepted runs awaiting review, best first, flagged ones
+            marked, with the numbers of their play
+  review show RUN
+            one run: its player, ticket, numbers, flags and review trail
+  review approve RUN
+            marks the run reviewed on the board
+  review hide RUN --reason TEXT
+            takes the run off the board; its player's page shows TEXT.
+            Every approve and hide is kept in the review trail with the
+            database's role, the operator's login and the time
 
 Options (each also a "key = value" line of the config file):
   --config FILE               read settings from FILE first
@@ -200,6 +236,18 @@ Options (each also a "key = value" line of the config file):
   --key-burst N                 after a first burst of (30)
   --address-per-minute N      submissions per address a minute (120),
   --address-burst N             after a first burst of (240)
+  --ticket-key-per-minute N   run tickets per player key a minute (6),
+  --ticket-key-burst N          after a first burst of (10)
+  --ticket-address-per-minute N
+                              run tickets per address a minute (60),
+  --ticket-address-burst N      after a first burst of (120)
+  --address-cpu-ms-per-minute N
+                              verification CPU time a minute per address
+                              (6000 ms), each run charged what its length
+                              will cost (2.5 us a frame, up to the longest
+                              run the board takes); past it a submission
+                              is answered 429 with Retry-After
+  --key-cpu-ms-per-minute N     and per player key (6000 ms)
   --lease-seconds N           a claimed run goes back to the queue when its
                               worker has not answered in N seconds (60)
   --verify-cpu-ms N           CPU time one verification may take (10000);

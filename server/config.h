@@ -5,7 +5,10 @@
 #include <string>
 
 struct RankingConfig {
-    std::string command;                               // "migrate", "serve" or "worker"
+    std::string command;  // "migrate", "serve", "worker" or "review"
+    // review: its action ("list", "show", "approve", "hide"), the run's id
+    // (64 hex digits) and --reason.
+    std::string review_action, review_run, review_reason;
     std::string database = "dbname=varnholt_ranking";  // a libpq connection string or URL
     std::string listen = "127.0.0.1:8080";             // address:port of the HTTP service
     std::string service_role = "varnholt-ranking";     // serve's and worker's role: migrate grants it the rows
@@ -28,6 +31,16 @@ struct RankingConfig {
     int key_burst = 30;
     int address_per_minute = 120;
     int address_burst = 240;
+    // Run tickets allowed per player key and per address, as submissions.
+    int ticket_key_per_minute = 6;
+    int ticket_key_burst = 10;
+    int ticket_address_per_minute = 60;
+    int ticket_address_burst = 120;
+    // Verification CPU time a minute per address and per player key, each
+    // run charged what its length will cost (runs::verification_cost_ms).
+    // Past it, a submission is answered 429.
+    int address_cpu_ms_per_minute = 6000;
+    int key_cpu_ms_per_minute = 6000;
     int lease_seconds = 60;     // a claimed run goes back to the queue after this
     int verify_cpu_ms = 10000;  // CPU time one verification may take before its worker is ended
     bool help = false;

@@ -4,6 +4,7 @@
 
 #include "config.h"
 #include "database.h"
+#include "review.h"
 #include "schema.h"
 #include "service.h"
 #include "worker.h"
@@ -40,5 +41,6 @@ int main(int argc, char** argv) {
     }
     if (config.command == "migrate") return migrate(config);
     if (config.command == "worker") return run_worker(config);
+    if (config.command == "review") return review::run_review(config);
     return serve(config);
 }

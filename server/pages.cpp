@@ -27,9 +27,11 @@ table { margin: 0 auto; border-collapse: collapse; font-size: 26px; }
 th { font-size: 16px; color: #0082ff; padding: 4px 14px; font-weight: normal; }
 td { padding: 4px 14px; white-space: nowrap; }
 td.place, td.score, td.stages { text-align: right; }
-td.date, td.replay { font-size: 16px; font-family: "ＭＳ ゴシック", "MS Gothic", "IPAGothic", monospace; }
+td.date, td.replay, td.review { font-size: 16px; font-family: "ＭＳ ゴシック", "MS Gothic", "IPAGothic", monospace; }
 a { color: #ffffff; }
 td.replay a { color: #84d600; }
+span.reviewed { color: #84d600; }
+span.awaiting, span.before-tickets { color: #0082ff; }
 p.note { text-align: center; color: #0082ff; font-size: 16px;
          font-family: "ＭＳ ゴシック", "MS Gothic", "IPAGothic", monospace; }
 footer { padding: 8px 24px; color: #0082ff; font-size: 14px; font-family: monospace; }
@@ -44,10 +46,19 @@ std::string page(const std::string& title, const std::string& content) {
            content + "</main>\n<footer>varnholt-ranking</footer>\n</body>\n</html>\n";
 }
 
+// Where the run's review stands, and whether it came before tickets.
+std::string review_mark(const runs::BoardRow& row) {
+    std::string mark = row.review == "approved" ? "<span class=\"reviewed\" title=\"reviewed\">確認済み</span>"
+                                                : "<span class=\"awaiting\" title=\"awaiting review\">確認待ち</span>";
+    if (row.before_tickets)
+        mark += " <span class=\"before-tickets\" title=\"accepted before tickets\">チケット以前</span>";
+    return mark;
+}
+
 std::string run_rows(const std::vector<runs::BoardRow>& rows, bool link_players) {
     std::string html =
         "<table id=\"board\">\n<thead><tr><th>順位</th><th>名前</th><th>スコア</th><th>ステージ</th>"
-        "<th>日付</th><th>リプレイ</th></tr></thead>\n<tbody>\n";
+        "<th>日付</th><th>確認</th><th>リプレイ</th></tr></thead>\n<tbody>\n";
     for (const runs::BoardRow& row : rows) {
         const std::string name = escape(shown_name(row.name));
         // A player's run other than their best is not on the board: no place.
@@ -56,8 +67,8 @@ std::string run_rows(const std::vector<runs::BoardRow>& rows, bool link_players)
         html += link_players ? "<a href=\"/players/" + escape(row.player) + "\">" + name + "</a>" : name;
         html += "</td><td class=\"score\">" + std::to_string(row.score) + "点</td><td class=\"stages\">" +
                 std::to_string(row.stages) + "</td><td class=\"date\">" + date(row.played_at) +
-                "</td><td class=\"replay\"><a href=\"/replays/" + escape(row.run) + ".replay\" download>" +
-                "ダウンロード</a></td></tr>\n";
+                "</td><td class=\"review\">" + review_mark(row) + "</td><td class=\"replay\"><a href=\"/replays/" +
+                escape(row.run) + ".replay\" download>" + "ダウンロード</a></td></tr>\n";
     }
     return html + "</tbody>\n</table>\n";
 }
@@ -133,6 +144,10 @@ std::string player_page(const std::vector<runs::PlayerView>& players) {
         content += player.place > 0 ? ": 世界" + std::to_string(player.place) + "位" : ": まだ認められた記録なし";
         content += "</p>\n";
         if (!player.runs.empty()) content += run_rows(player.runs, false);
+        for (const runs::BoardRow& hidden : player.hidden)
+            content += "<p class=\"note hidden\">" + std::to_string(hidden.score) +
+                       "点の記録は確認により外されました (hidden by review): " + escape(hidden.review_reason) +
+                       "</p>\n";
     }
     return page(title, content);
 }

@@ -12,7 +12,8 @@ constexpr std::size_t SWEEP_EVERY = 4096;  // takes between sweeps of full bucke
 
 RateLimit::RateLimit(int per_minute, int burst) : per_second_(per_minute / 60.0), burst_(burst) {}
 
-int RateLimit::take(const std::string& name, std::chrono::steady_clock::time_point now) {
+int RateLimit::take(const std::string& name, std::chrono::steady_clock::time_point now, double cost) {
+    cost = std::min(cost, burst_);
     const std::lock_guard<std::mutex> lock(mutex_);
     if (++takes_since_sweep_ >= SWEEP_EVERY) forget_full(now);
     auto found = buckets_.find(name);
@@ -21,11 +22,11 @@ int RateLimit::take(const std::string& name, std::chrono::steady_clock::time_poi
     const double elapsed = std::chrono::duration<double>(now - bucket.filled).count();
     bucket.tokens = std::min(burst_, bucket.tokens + elapsed * per_second_);
     bucket.filled = now;
-    if (bucket.tokens >= 1.0) {
-        bucket.tokens -= 1.0;
+    if (bucket.tokens >= cost) {
+        bucket.tokens -= cost;
         return 0;
     }
-    return std::max(1, static_cast<int>(std::ceil((1.0 - bucket.tokens) / per_second_)));
+    return std::max(1, static_cast<int>(std::ceil((cost - bucket.tokens) / per_second_)));
 }
 
 void RateLimit::forget_full(std::chrono::steady_clock::time_point now) {

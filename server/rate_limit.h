@@ -1,6 +1,8 @@
 // Submissions allowed per player key and per address: a bucket per name
 // that holds `burst` submissions and fills at `per_minute`. Kept in the
-// service's memory (each front counts its own).
+// service's memory (each front counts its own). The same buckets hold a
+// budget of verification CPU time: then each take costs what the run's
+// verification is expected to cost, in milliseconds.
 #pragma once
 
 #include <chrono>
@@ -13,9 +15,10 @@ class RateLimit {
 public:
     RateLimit(int per_minute, int burst);
 
-    // Takes one submission from `name`'s bucket at `now`: 0 when there was
-    // one, else the whole seconds until there will be (at least 1).
-    int take(const std::string& name, std::chrono::steady_clock::time_point now);
+    // Takes `cost` (one submission, or milliseconds of a budget; at most
+    // the burst) from `name`'s bucket at `now`: 0 when it held that much,
+    // else the whole seconds until it will (at least 1).
+    int take(const std::string& name, std::chrono::steady_clock::time_point now, double cost = 1.0);
 
 private:
     struct Bucket {

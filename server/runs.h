@@ -3,6 +3,7 @@
 // Every value goes to the database as a parameter.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,15 +19,67 @@ constexpr int MAX_TRIES = 3;
 
 struct Submitted {
     std::string id;      // hex SHA-256 of the replay
-    std::string status;  // "pending", "accepted" or "refused"
+    std::string status;  // "pending", "accepted" or "refused"; "" when its ticket carried another run meanwhile
 };
 
-// Stores a run (once: the same bytes again only read its status) for the
-// player whose key hashes to `key_hash`. A run with `refused_reason` set is
-// stored already refused (a game version this server does not have).
-// Committed before it returns.
-Submitted submit(db::Connection& connection, const std::string& key_hash, const std::string& replay,
-                 const std::string& address, const std::string& game_version, const std::string& refused_reason);
+// What a submission names besides its bytes.
+struct Submission {
+    std::string key_hash;  // the player's
+    std::string address;
+    std::string game_version;
+    std::string refused_reason;  // set: stored already refused (a game version this server does not have)
+    std::string ticket;          // raw id of the run's ticket ("" for none)
+};
+
+// Stores a run (once: the same bytes again only read its status). A run
+// with a ticket is dated by the ticket's issue; when the ticket meanwhile
+// carried another pending or accepted run, nothing is stored and the status
+// is "". Committed before it returns.
+Submitted submit(db::Connection& connection, const std::string& replay, const Submission& submission);
+
+// ------------------------------------------------------------- run tickets
+
+struct Ticket {
+    std::string id;    // raw TICKET_ID_BYTES
+    std::string seed;  // raw TICKET_SEED_BYTES
+    std::int64_t issued_at = 0;
+};
+// A new ticket for the player whose key hashes to `key_hash` (made at its
+// first ticket), its id and seed from the system's entropy. Committed.
+// False, nothing issued, when the player holds MOST_OPEN_TICKETS valid
+// tickets that carry no run; `wait` is then the seconds until the oldest
+// of them runs out.
+bool issue_ticket(db::Connection& connection, const std::string& key_hash, const std::string& address,
+                  Ticket* drawn_ticket, int* wait);
+
+struct TicketLook {
+    bool found = false;
+    std::string key_hash;  // of the player it was issued to
+    std::string seed;
+    std::int64_t issued_at = 0;
+    std::int64_t age = 0;  // seconds since its issue, by the database's clock
+    std::string run;       // raw id of the pending or accepted run it carries ("" when none)
+    std::string run_status;
+};
+TicketLook look_up_ticket(db::Connection& connection, const std::string& ticket);
+
+// What a verification costs a frame before it is measured: a little more
+// than the verifier's own rate (bench/ranking.sh: about 1.8 us a frame of a
+// run standing idle), so that a run is not counted for less than it will
+// take. The service charges it to each address's and key's budget.
+constexpr double ESTIMATED_CPU_MS_PER_FRAME = 0.0025;
+// The fewest bytes a frame takes on the unpacked tape (10.4 on a screen
+// standing still, 15 to 19 in play): a tape of N bytes holds at most N / 8
+// frames, whatever its header says.
+constexpr double FEWEST_TAPE_BYTES_PER_FRAME = 8;
+// The verification CPU time a run is expected to take, in ms: for the
+// frames its header claims, or as many as its tape can hold when that is
+// more (a header may lie), at most the longest run the board takes and one,
+// since a worker plays no further.
+inline double verification_cost_ms(double header_frames, double tape_bytes, double most_frames) {
+    const double frames = std::min(std::max(header_frames, tape_bytes / FEWEST_TAPE_BYTES_PER_FRAME), most_frames + 1);
+    return frames * ESTIMATED_CPU_MS_PER_FRAME;
+}
 
 // ---------------------------------------------------------------- verifying
 
@@ -50,6 +103,13 @@ struct Outcome {
     int score = 0, stages = 0, frames = 0;
     std::string name;  // Shift-JIS
     std::int64_t played_at = 0;
+    double cpu_ms = 0;  // what the verification cost
+    // How the run was played (verify.h's PlayNumbers) and what of it is
+    // beyond honest play (review.h), for the review of the board.
+    double shots_per_1000_frames = 0, median_reaction_ms = 0, fastest_reaction_ms = 0;
+    double pointer_per_frame = 0, clock_ms_per_frame = 0;
+    int quick_falls = 0;
+    std::string flags;
 };
 
 // Stores the verdict of `claim` and, when accepted, puts the run on the
@@ -67,6 +127,8 @@ void release(db::Connection& connection, const std::string& worker);
 struct RunView {
     std::string id;  // hex
     std::string status, reason;
+    std::string review;  // "awaiting", "approved" or "hidden"
+    std::string review_reason;
     int score = 0, stages = 0, frames = 0;
     std::string name;    // Shift-JIS
     std::string player;  // tag
@@ -101,8 +163,11 @@ struct BoardRow {
     std::string name;     // Shift-JIS, "" for ななしさん
     int score = 0, stages = 0;
     std::int64_t played_at = 0;
-    std::string run;     // hex
-    std::string player;  // tag
+    std::string run;            // hex
+    std::string player;         // tag
+    std::string review;         // "awaiting" or "approved" ("hidden" runs are on no board)
+    std::string review_reason;  // a hidden run's: why
+    bool before_tickets = false;
 };
 struct Board {
     long long total = 0;    // players on the board
@@ -158,6 +223,8 @@ struct PlayerView {
     std::string board_run;       // hex, the run of that row
     long long place = 0;         // on the board, 0 when none of the player's runs was accepted
     std::vector<BoardRow> runs;  // accepted runs, best first (place: see place_runs)
+    // Runs hidden by review, best first, each with its review_reason.
+    std::vector<BoardRow> hidden;
 };
 // The players whose tag is `tag` (nearly always one), and in `version` the
 // board's version their keys were read at. Their places are left 0: the

@@ -2,6 +2,7 @@
 // a new need is a new migration at the end.
 #include "schema.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -155,6 +156,56 @@ DROP TRIGGER board_moved ON board;
 CREATE TRIGGER board_moved AFTER UPDATE ON board REFERENCING OLD TABLE AS moved_from NEW TABLE AS changed
     FOR EACH STATEMENT EXECUTE FUNCTION board_changed();
 )sql",
+    // 4: run tickets, the verification's cost, and the review of the board.
+    // A ticket is a seed drawn for one player; a run is taken onto the board
+    // only with a ticket of its own player that carried no other pending or
+    // accepted run (the unique index holds that under any race). The runs
+    // that stood before are marked as accepted before tickets and stay.
+    R"sql(
+CREATE TABLE tickets (
+    id         bytea PRIMARY KEY,           -- 16 bytes from the system's entropy, named in the replay
+    player     bigint NOT NULL REFERENCES players,
+    seed       bytea NOT NULL,              -- 16 bytes from the system's entropy: the run's generator
+    issued_at  timestamptz NOT NULL DEFAULT now(),
+    address    text NOT NULL
+);
+CREATE INDEX tickets_player ON tickets (player, issued_at);
+
+ALTER TABLE runs ADD COLUMN ticket bytea REFERENCES tickets;
+ALTER TABLE runs ADD COLUMN before_tickets boolean NOT NULL DEFAULT false;
+UPDATE runs SET before_tickets = true,
+    reason = CASE WHEN status = 'accepted' THEN 'accepted before tickets' ELSE reason END;
+CREATE UNIQUE INDEX runs_one_per_ticket ON runs (ticket) WHERE status IN ('pending', 'accepted');
+
+-- What its verification cost (the worker's CPU time), for the review.
+ALTER TABLE runs ADD COLUMN cpu_ms double precision;
+
+-- How the run was played (the worker's numbers), what looks beyond honest
+-- play, and where its review stands.
+ALTER TABLE runs ADD COLUMN shots_per_1000_frames double precision;
+ALTER TABLE runs ADD COLUMN median_reaction_ms double precision;
+ALTER TABLE runs ADD COLUMN fastest_reaction_ms double precision;
+ALTER TABLE runs ADD COLUMN quick_falls integer;      -- enemies down within 200 ms of their appearance
+ALTER TABLE runs ADD COLUMN pointer_per_frame double precision;
+ALTER TABLE runs ADD COLUMN clock_ms_per_frame double precision;
+ALTER TABLE runs ADD COLUMN flags text NOT NULL DEFAULT '';
+ALTER TABLE runs ADD COLUMN review text NOT NULL DEFAULT 'awaiting'
+    CHECK (review IN ('awaiting', 'approved', 'hidden'));
+ALTER TABLE runs ADD COLUMN review_reason text NOT NULL DEFAULT '';
+
+-- Every review action, never changed: who (the database's role and the
+-- operator's own login), what, why, when.
+CREATE TABLE review_trail (
+    id         bigserial PRIMARY KEY,
+    run        bytea NOT NULL REFERENCES runs,
+    action     text NOT NULL CHECK (action IN ('approve', 'hide')),
+    reason     text NOT NULL DEFAULT '',
+    db_role    text NOT NULL DEFAULT current_user,
+    operator   text NOT NULL,
+    at         timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX review_trail_run ON review_trail (run, at);
+)sql",
 };
 
 constexpr int LATEST = static_cast<int>(sizeof MIGRATIONS / sizeof MIGRATIONS[0]);
@@ -192,11 +243,13 @@ void grant_rows(db::Transaction& lock, const std::string& service_role) {
     lock.exec("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public" + to);
     lock.exec("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public" + to);
     lock.exec("REVOKE INSERT, UPDATE, DELETE ON schema_version FROM " + role.get(0, 0));
+    // The review trail is only ever added to.
+    lock.exec("REVOKE UPDATE, DELETE ON review_trail FROM " + role.get(0, 0));
 }
 
 }  // namespace
 
-int migrate(db::Connection& connection, const std::string& service_role) {
+int migrate(db::Connection& connection, const std::string& service_role, int up_to) {
     db::Transaction lock(connection);
     lock.exec("SELECT pg_advisory_xact_lock($1)", {db::number(MIGRATION_LOCK)});
     lock.exec("CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)");
@@ -206,11 +259,11 @@ int migrate(db::Connection& connection, const std::string& service_role) {
         throw std::runtime_error("the database's schema (version " + std::to_string(before) +
                                  ") is newer than this program's (" + std::to_string(LATEST) + ")");
     // Every migration in this one transaction: a failure leaves the old version whole.
-    for (int next = before; next < LATEST; ++next) {
+    for (int next = before; next < std::min(up_to, LATEST); ++next) {
         lock.exec_script(MIGRATIONS[next]);
         lock.exec("UPDATE schema_version SET version = $1", {db::number(next + 1)});
     }
-    grant_rows(lock, service_role);
+    if (up_to >= LATEST) grant_rows(lock, service_role);
     lock.commit();
     return before;
 }

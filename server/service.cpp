@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "replay/replay_file.h"
 #include "runs.h"
 #include "schema.h"
+#include "shell/verify.h"
 #include "worker.h"
 #include "world/protocol.h"
 
@@ -63,8 +65,9 @@ void answer_page(HttpResponse& response, int status, const std::string& html) {
 // The player key: exactly 32 lowercase hexadecimal digits. Its hash is all
 // the service keeps.
 bool read_player_key(const HttpRequest& request, std::string* key_hash) {
-    const std::string key = request.header(protocol::PLAYER_HEADER);
-    if (key.size() != protocol::PLAYER_KEY_DIGITS || request.header_count(protocol::PLAYER_HEADER) != 1) return false;
+    const std::string key = request.header(world_protocol::PLAYER_HEADER);
+    if (key.size() != world_protocol::PLAYER_KEY_DIGITS || request.header_count(world_protocol::PLAYER_HEADER) != 1)
+        return false;
     std::string raw;
     if (!digest::from_hex(key, &raw)) return false;
     *key_hash = digest::sha256(raw);
@@ -85,14 +88,24 @@ bool query_number(const HttpRequest& request, const char* name, long long low, l
 }
 
 json run_json(const runs::RunView& run) {
+    // A run hidden by review stands on no board: to its player it is refused.
+    if (run.status == world_protocol::STATUS_ACCEPTED && run.review == "hidden")
+        return json{{"id", run.id},
+                    {"status", world_protocol::STATUS_REFUSED},
+                    {"reason", "hidden by review: " + run.review_reason},
+                    {"score", run.score},
+                    {"stages", run.stages},
+                    {"frames", run.frames},
+                    {"name", pages::shown_name(run.name)}};
     json body = {{"id", run.id}, {"status", run.status}, {"reason", run.reason}};
-    if (run.status != protocol::STATUS_PENDING) {
+    if (run.status == world_protocol::STATUS_ACCEPTED) body["review"] = run.review;
+    if (run.status != world_protocol::STATUS_PENDING) {
         body["score"] = run.score;
         body["stages"] = run.stages;
         body["frames"] = run.frames;
         body["name"] = pages::shown_name(run.name);
     }
-    if (run.status == protocol::STATUS_ACCEPTED) {
+    if (run.status == world_protocol::STATUS_ACCEPTED) {
         body["rank"] = run.rank;
         body["of"] = run.of;
     }
@@ -111,15 +124,22 @@ public:
         : pool_(config.database, static_cast<std::size_t>(config.db_connections)),
           by_key_(config.key_per_minute, config.key_burst),
           by_address_(config.address_per_minute, config.address_burst),
+          tickets_by_key_(config.ticket_key_per_minute, config.ticket_key_burst),
+          tickets_by_address_(config.ticket_address_per_minute, config.ticket_address_burst),
+          cpu_by_address_(config.address_cpu_ms_per_minute, config.address_cpu_ms_per_minute),
+          cpu_by_key_(config.key_cpu_ms_per_minute, config.key_cpu_ms_per_minute),
           workers_(std::move(workers)) {
         // The body is read raw, whatever its Content-Type says (curl's
         // --data-binary calls it a form); the front refused one over
-        // protocol::MAX_REPLAY_BYTES already.
+        // world_protocol::MAX_REPLAY_BYTES already.
         routes_ = {
-            {"POST", std::regex(protocol::RUNS_PATH), [this](const HttpRequest& q, HttpResponse& a) { submit(q, a); }},
-            {"GET", std::regex(std::string(protocol::RUNS_PATH) + "/([0-9a-f]{64})"),
+            {"POST", std::regex(world_protocol::RUNS_PATH),
+             [this](const HttpRequest& q, HttpResponse& a) { submit(q, a); }},
+            {"POST", std::regex(world_protocol::TICKETS_PATH),
+             [this](const HttpRequest& q, HttpResponse& a) { issue_ticket(q, a); }},
+            {"GET", std::regex(std::string(world_protocol::RUNS_PATH) + "/([0-9a-f]{64})"),
              [this](const HttpRequest& q, HttpResponse& a) { show_run(q, a); }},
-            {"GET", std::regex(protocol::BOARD_PATH),
+            {"GET", std::regex(world_protocol::BOARD_PATH),
              [this](const HttpRequest& q, HttpResponse& a) { show_board(q, a); }},
             {"GET", std::regex(R"(/replays/([0-9a-f]{64})\.replay)"),
              [this](const HttpRequest& q, HttpResponse& a) { send_replay(q, a); }},
@@ -159,38 +179,138 @@ public:
 private:
     void submit(const HttpRequest& request, HttpResponse& response) {
         const std::string& body = request.body;
-        const auto now = std::chrono::steady_clock::now();
-        // The player's address: a trusted proxy's X-Forwarded-For, else the connection's.
-        if (const int wait = by_address_.take(request.client, now)) return too_many(response, wait);
         std::string key_hash;
-        if (!read_player_key(request, &key_hash))
-            return answer_error(response, 400,
-                                std::string("missing or malformed ") + protocol::PLAYER_HEADER + " (" +
-                                    std::to_string(protocol::PLAYER_KEY_DIGITS) + " lowercase hex digits)");
-        if (const int wait = by_key_.take(key_hash, now)) return too_many(response, wait);
+        if (!admitted(request, response, by_address_, by_key_, "submissions", &key_hash)) return;
 
         Replay replay;
         const ReplayRead read = decode_replay(body.data(), body.size(), &replay);
         if (read != ReplayRead::OK) return answer_error(response, 400, replay_read_reason(read));
+        runs::Submission submission;
+        submission.key_hash = key_hash;
+        submission.address = request.client;
+        submission.game_version = replay.game_version;
+        db::Pool::Lease connection(pool_);
         // A replay of another version of the game is a real replay, kept and
         // refused at once: this server has only its own version's rules.
-        std::string refused;
-        if (replay.game_version != replay_game_version())
-            refused = "game version " + replay.game_version + ": this server verifies version " +
-                      replay_game_version() + " only";
+        if (replay.game_version != replay_game_version()) {
+            submission.refused_reason = "game version " + escaped(replay.game_version) +
+                                        ": this server verifies version " + replay_game_version() + " only";
+            return answer_submitted(response, runs::submit(*connection, body, submission));
+        }
+        // The board's own rules: a run of its ticket, and not longer than
+        // the game can take. A run refused for these is answered at once
+        // and not stored, so that a copy sent first never stands in the
+        // way of its owner.
+        if (replay.frames > world_protocol::MAX_RUN_FRAMES)
+            return refuse(response, world_protocol::run_too_long_reason());
+        const std::string run_id = digest::sha256(body);
+        bool carried = false;
+        const std::string problem = ticket_problem(*connection, replay, key_hash, run_id, &submission.ticket, &carried);
+        if (problem == world_protocol::RUN_ALREADY_ON_BOARD) {
+            const std::string id = digest::to_hex(run_id);
+            return answer_json(
+                response, 409,
+                json{
+                    {"error", problem}, {"id", id}, {"status_url", std::string(world_protocol::RUNS_PATH) + "/" + id}});
+        }
+        if (!problem.empty()) return refuse(response, problem);
+        // What its verification will cost, from its budgets (the same run
+        // again, not verified yet, only has its status read: no cost).
+        if (!carried) {
+            const double cost = runs::verification_cost_ms(replay.frames, static_cast<double>(replay.tape.size()),
+                                                           world_protocol::MAX_RUN_FRAMES);
+            const auto now = std::chrono::steady_clock::now();
+            const char* const costly = "too much verification from here in the last minute";
+            if (const int wait = cpu_by_address_.take(request.client, now, cost))
+                return too_many(response, wait, costly);
+            if (const int wait = cpu_by_key_.take(key_hash, now, cost)) return too_many(response, wait, costly);
+        }
+        const runs::Submitted run = runs::submit(*connection, body, submission);
+        // Its ticket carried another run between the look and the store.
+        if (run.status.empty()) return refuse(response, world_protocol::TICKET_ALREADY_USED);
+        answer_submitted(response, run);
+    }
 
-        db::Pool::Lease connection(pool_);
-        const runs::Submitted run =
-            runs::submit(*connection, key_hash, body, request.client, replay.game_version, refused);
+    static void answer_submitted(HttpResponse& response, const runs::Submitted& run) {
         answer_json(response, 202,
                     json{{"id", run.id},
                          {"status", run.status},
-                         {"status_url", std::string(protocol::RUNS_PATH) + "/" + run.id}});
+                         {"status_url", std::string(world_protocol::RUNS_PATH) + "/" + run.id}});
     }
 
-    static void too_many(HttpResponse& response, int wait) {
+    // Why the run in `replay` may not stand on the board for the player
+    // `key_hash` (one of world_protocol's reasons), or "" when it may; its
+    // ticket's raw id in `ticket`. The run already standing with those very
+    // bytes is RUN_ALREADY_ON_BOARD; still pending, it is "" (its status is
+    // answered again).
+    static std::string ticket_problem(db::Connection& connection, const Replay& replay, const std::string& key_hash,
+                                      const std::string& run_id, std::string* ticket, bool* carried) {
+        if (replay.format_version < REPLAY_FORMAT_TICKETED || !digest::from_hex(replay.ticket, ticket) ||
+            ticket->size() != world_protocol::TICKET_ID_BYTES)
+            return world_protocol::NO_TICKET;
+        const runs::TicketLook look = runs::look_up_ticket(connection, *ticket);
+        if (!look.found) return world_protocol::NO_TICKET;
+        if (look.key_hash != key_hash) return world_protocol::TICKET_OF_ANOTHER_PLAYER;
+        *carried = look.run == run_id;
+        if (*carried)
+            return look.run_status == world_protocol::STATUS_ACCEPTED ? world_protocol::RUN_ALREADY_ON_BOARD : "";
+        if (!look.run.empty()) return world_protocol::TICKET_ALREADY_USED;
+        if (look.age > world_protocol::TICKET_VALID_SECONDS + world_protocol::TICKET_SEND_GRACE_SECONDS)
+            return world_protocol::TICKET_EXPIRED;
+        const chance::Pcg32 seeded = chance::ticket_generator(look.seed);
+        if (seeded.state != replay.generator.state || seeded.increment != replay.generator.increment)
+            return world_protocol::NOT_THE_TICKETS_SEED;
+        return "";
+    }
+
+    static void refuse(HttpResponse& response, const std::string& reason) {
+        answer_json(response, 403,
+                    json{{"error", reason}, {"status", world_protocol::STATUS_REFUSED}, {"reason", reason}});
+    }
+
+    void issue_ticket(const HttpRequest& request, HttpResponse& response) {
+        std::string key_hash;
+        if (!admitted(request, response, tickets_by_address_, tickets_by_key_, "tickets", &key_hash)) return;
+        db::Pool::Lease connection(pool_);
+        runs::Ticket ticket;
+        int wait = 0;
+        if (!runs::issue_ticket(*connection, key_hash, request.client, &ticket, &wait))
+            return too_many(response, wait,
+                            "this player holds " + std::to_string(world_protocol::MOST_OPEN_TICKETS) +
+                                " tickets that carry no run");
+        answer_json(response, 201,
+                    json{{"ticket", digest::to_hex(ticket.id)},
+                         {"seed", digest::to_hex(ticket.seed)},
+                         {"issued_at", ticket.issued_at},
+                         {"expires_at", ticket.issued_at + world_protocol::TICKET_VALID_SECONDS}});
+    }
+
+    // The player's key from a request within its address's and its key's
+    // limits (the address: a trusted proxy's X-Forwarded-For, else the
+    // connection's); otherwise false, answered 429 or 400.
+    static bool admitted(const HttpRequest& request, HttpResponse& response, RateLimit& by_address, RateLimit& by_key,
+                         const std::string& what, std::string* key_hash) {
+        const auto now = std::chrono::steady_clock::now();
+        if (const int wait = by_address.take(request.client, now)) {
+            too_many(response, wait, "too many " + what);
+            return false;
+        }
+        if (!read_player_key(request, key_hash)) {
+            answer_error(response, 400,
+                         std::string("missing or malformed ") + world_protocol::PLAYER_HEADER + " (" +
+                             std::to_string(world_protocol::PLAYER_KEY_DIGITS) + " lowercase hex digits)");
+            return false;
+        }
+        if (const int wait = by_key.take(*key_hash, now)) {
+            too_many(response, wait, "too many " + what);
+            return false;
+        }
+        return true;
+    }
+
+    static void too_many(HttpResponse& response, int wait, const std::string& what) {
         response.set_header("Retry-After", std::to_string(wait));
-        answer_error(response, 429, "too many submissions; try again in " + std::to_string(wait) + " s");
+        answer_error(response, 429, what + "; try again in " + std::to_string(wait) + " s");
     }
 
     void show_run(const HttpRequest& request, HttpResponse& response) {
@@ -221,7 +341,9 @@ private:
                             {"stages", row.stages},
                             {"date", pages::date(row.played_at)},
                             {"run", row.run},
-                            {"player", row.player}});
+                            {"player", row.player},
+                            {"review", row.review == "approved" ? "reviewed" : "awaiting review"},
+                            {"before_tickets", row.before_tickets}});
         }
         return json_text(json{{"total", board.total}, {"rows", rows}});
     }
@@ -292,6 +414,10 @@ private:
     BoardCache board_cache_;
     RateLimit by_key_;
     RateLimit by_address_;
+    RateLimit tickets_by_key_;
+    RateLimit tickets_by_address_;
+    RateLimit cpu_by_address_;  // verification CPU time a minute, in ms, per address
+    RateLimit cpu_by_key_;      // ... per player key
     const std::vector<pid_t> workers_;
     std::vector<Route> routes_;
 };
@@ -320,8 +446,8 @@ HttpFrontSettings front_settings(const RankingConfig& config) {
     settings.body_seconds = config.body_seconds;
     settings.idle_seconds = config.idle_seconds;
     settings.requests_per_connection = config.requests_per_connection;
-    settings.body_limit = protocol::MAX_REPLAY_BYTES;
-    settings.body_limit_reason = "the replay is over " + std::to_string(protocol::MAX_REPLAY_BYTES) + " bytes";
+    settings.body_limit = world_protocol::MAX_REPLAY_BYTES;
+    settings.body_limit_reason = "the replay is over " + std::to_string(world_protocol::MAX_REPLAY_BYTES) + " bytes";
     std::stringstream proxies(config.trusted_proxy);
     std::string proxy;
     while (std::getline(proxies, proxy, ',')) {

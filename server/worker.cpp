@@ -125,7 +125,8 @@ int verify_runs(const RankingConfig& config, pid_t supervisor) {
             limit_verification(0);
             // The timer counts in the kernel's ticks: a verification that
             // went over its limit between two ticks ends its process alike.
-            if (cpu_ms_used() - cpu_before > config.verify_cpu_ms) raise(SIGPROF);
+            outcome.cpu_ms = cpu_ms_used() - cpu_before;
+            if (outcome.cpu_ms > config.verify_cpu_ms) raise(SIGPROF);
             unstored = true;
             runs::record_verdict(*connection, claim, name, outcome);
             unstored = false;

@@ -18,6 +18,23 @@ TEST(Chance, Pcg32GivesThePublishedReferenceOutput) {
     for (std::uint32_t value : expected) EXPECT_EQ(chance::next(generator), value);
 }
 
+// seeding_of undoes seeded(): the words it finds seed the very generator,
+// for seeds of every size (the sequence's top bit is lost in the
+// increment, so it comes back clear).
+TEST(Chance, TheSeedingOfAGeneratorSeedsItAgain) {
+    const std::uint64_t seeds[][2] = {{42u, 54u}, {0u, 0u}, {~0ull, ~0ull >> 1}, {0x0123456789abcdefull, 1u}};
+    for (const auto& seed : seeds) {
+        const chance::Pcg32 made = chance::seeded(seed[0], seed[1]);
+        std::uint64_t state = 0, sequence = 0;
+        chance::seeding_of(made, &state, &sequence);
+        EXPECT_EQ(state, seed[0]);
+        EXPECT_EQ(sequence, seed[1]);
+        const chance::Pcg32 again = chance::seeded(state, sequence);
+        EXPECT_EQ(again.state, made.state);
+        EXPECT_EQ(again.increment, made.increment);
+    }
+}
+
 // Chi-square of `draws` draws of R(n) against the even spread, with the
 // bound that an even spread passes but for one time in about 2000 (Wilson
 // and Hilferty's approximation of the chi-square quantile, z = 3.29).

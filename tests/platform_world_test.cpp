@@ -1,15 +1,18 @@
 // The world ranking, the game's side: the server's address, the player's
-// key file, one replay sent and its verdict, --submit, and the saved
-// replays sent in the background through the outbox. The server is a small
+// key file, one replay sent and its verdict, --submit, the saved replays
+// sent in the background through the outbox, and the run tickets kept. The server is a small
 // peer on 127.0.0.1 (world_peer.h).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -20,6 +23,7 @@
 #include "platform/platform.h"
 #include "replay/replay_file.h"
 #include "replay/replay_folder.h"
+#include "replay/run_ticket.h"
 #include "scoped_env.h"
 #include "settings/settings.h"
 #include "shell/submit.h"
@@ -750,3 +754,106 @@ TEST_F(WorldTest, EveryReplaySavedOfARunThatScoredGoesToTheSender) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ run tickets
+
+namespace {
+
+std::string ticket_line(int n, long long expires) {
+    char id[33];
+    std::snprintf(id, sizeof id, "%032x", n);
+    return std::string(id) + " " + std::string(32, static_cast<char>('0' + n % 10)) + " " + std::to_string(expires);
+}
+
+// A peer's ticket answers: ids counted from 1, each valid a day.
+void hand_out_tickets(WorldPeer& peer) {
+    auto issued = std::make_shared<std::atomic<int>>(0);
+    peer.answer_tickets([issued](const WorldPeer::Request&, httplib::Response& out) {
+        char id[33];
+        std::snprintf(id, sizeof id, "%032x", ++*issued);
+        WorldPeer::json(out, 201,
+                        std::string(R"({"ticket":")") + id + R"(","seed":")" + std::string(32, 'c') +
+                            R"(","issued_at":1000,"expires_at":87400})");
+    });
+}
+
+std::vector<std::string> ids_of(const std::vector<run_ticket::Ticket>& tickets) {
+    std::vector<std::string> ids;
+    for (const run_ticket::Ticket& ticket : tickets) ids.push_back(ticket.id);
+    return ids;
+}
+
+}  // namespace
+
+// The file holds at most three tickets still valid; a line that is no
+// ticket is skipped, and what is written reads back the same.
+TEST(WorldTickets, TheFileKeepsAFewValidTicketsAndSkipsTheRest) {
+    const long long now = 2000000000;
+    const std::string text = ticket_line(1, now + 60) + "\n" + ticket_line(2, now) + "\n" +  // run out
+                             "not a ticket\n" + ticket_line(3, now + 60) + " and more\n" + std::string(32, 'G') + " " +
+                             std::string(32, '0') + " " + std::to_string(now + 60) + "\n" + ticket_line(4, now + 60) +
+                             "\r\n" + ticket_line(5, now + 60) + "\n" + ticket_line(6, now + 60) + "\n";
+    const std::vector<run_ticket::Ticket> read = world::read_tickets(text, now);
+    ASSERT_EQ(read.size(), 3u) << text;
+    // The first three that are tickets and valid; a line ending in CR LF is one.
+    EXPECT_EQ(ids_of(read), (std::vector<std::string>{ids_of(world::read_tickets(ticket_line(1, now + 60), now))[0],
+                                                      ids_of(world::read_tickets(ticket_line(4, now + 60), now))[0],
+                                                      ids_of(world::read_tickets(ticket_line(5, now + 60), now))[0]}));
+    EXPECT_EQ(read[0].seed, std::string(16, '\x11'));
+    EXPECT_EQ(world::tickets_text(world::read_tickets(world::tickets_text(read), now)), world::tickets_text(read));
+}
+
+// With a server set the sender's thread fills the file beside the key with
+// three tickets (mode 0600) and hands them to the S key; one taken is
+// dropped from the file and another fetched; the file's tickets are at
+// hand at the next start with the server down, and one run out is not.
+TEST_F(WorldTest, TicketsAreFetchedInTheBackgroundAndKeptAcrossAStart) {
+    run_ticket::clear();
+    WorldPeer peer([](const WorldPeer::Request&, httplib::Response& out) { WorldPeer::json(out, 500, "{}"); });
+    hand_out_tickets(peer);
+    const fs::path file = folder_ / "data" / "varnholt" / "tickets";
+    auto lines = [&file] {
+        const std::string text = fs::exists(file) ? read_bytes(file) : "";
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    world::start_sending(peer.url(), outbox().string());
+    ASSERT_TRUE(eventually([&] { return lines() == 3 && run_ticket::held() == 3; }));
+    struct stat mode {};
+    ASSERT_EQ(::stat(file.c_str(), &mode), 0);
+    EXPECT_EQ(mode.st_mode & 0777, 0600u);
+    ASSERT_EQ(peer.ticket_requests().size(), 3u);
+    EXPECT_EQ(peer.ticket_requests()[0].key + "\n", read_bytes(key_file()));
+    EXPECT_TRUE(peer.requests().empty()) << "no run was sent: the outbox is empty";
+
+    run_ticket::Ticket taken;
+    ASSERT_TRUE(run_ticket::take(&taken, std::time(nullptr)));
+    EXPECT_EQ(taken.id, std::string(31, '0') + "1");
+    world::ticket_taken();
+    ASSERT_TRUE(eventually([&] { return peer.ticket_requests().size() == 4 && run_ticket::held() == 3; }));
+    EXPECT_EQ(read_bytes(file).find(taken.id), std::string::npos) << read_bytes(file);
+    EXPECT_EQ(lines(), 3);
+    world::stop_sending();
+
+    // The next start, the server down: the file's three, not fetched again.
+    const std::string kept = read_bytes(file);
+    run_ticket::clear();
+    ::testing::internal::CaptureStderr();
+    world::start_sending(silent_address(), outbox().string());
+    ASSERT_TRUE(eventually([] { return run_ticket::held() == 3; }));
+    world::stop_sending();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a ticket not fetched costs no line";
+    EXPECT_EQ(read_bytes(file), kept);
+
+    // One of them run out meanwhile: dropped from the file and from the hand.
+    const long long now = std::time(nullptr);
+    write_bytes(file, ticket_line(7, now - 1) + "\n" + ticket_line(8, now + 600) + "\n");
+    run_ticket::clear();
+    world::start_sending(silent_address(), outbox().string());
+    ASSERT_TRUE(eventually([] { return run_ticket::held() == 1; }));
+    world::stop_sending();
+    EXPECT_EQ(read_bytes(file), ticket_line(8, now + 600) + "\n");
+    ASSERT_TRUE(run_ticket::take(&taken, now));
+    EXPECT_EQ(taken.id, ids_of(world::read_tickets(ticket_line(8, now + 600), now))[0]);
+    EXPECT_FALSE(run_ticket::take(&taken, now));
+    run_ticket::clear();
+}

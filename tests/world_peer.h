@@ -1,5 +1,7 @@
 // A small world ranking server on 127.0.0.1 for the tests of the game's
 // side: it answers what the test tells it and keeps every request it had.
+// Requests for run tickets are kept apart (ticket_requests) and answered
+// 404 unless the test gives them an answer of their own (answer_tickets).
 #pragma once
 
 #include <httplib.h>
@@ -34,11 +36,17 @@ public:
         auto handle = [this](const httplib::Request& in, httplib::Response& out) {
             Request request{in.method, in.path, in.get_header_value("X-Varnholt-Player"),
                             in.get_header_value("Content-Type"), in.body};
+            Answer answer;
             {
                 std::lock_guard<std::mutex> hold(lock_);
-                requests_.push_back(request);
+                const bool ticket = in.path == "/api/v1/tickets";
+                (ticket ? ticket_requests_ : requests_).push_back(request);
+                answer = ticket ? tickets_ : answer_;
             }
-            answer_(request, out);
+            if (answer)
+                answer(request, out);
+            else
+                json(out, 404, R"({"error":"not found"})");
         };
         server_.Post(".*", handle);
         server_.Get(".*", handle);
@@ -58,6 +66,14 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         return requests_;
     }
+    std::vector<Request> ticket_requests() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return ticket_requests_;
+    }
+    void answer_tickets(Answer answer) {
+        std::lock_guard<std::mutex> hold(lock_);
+        tickets_ = std::move(answer);
+    }
 
     static void json(httplib::Response& response, int status, const std::string& body) {
         response.status = status;
@@ -66,11 +82,13 @@ public:
 
 private:
     Answer answer_;
+    Answer tickets_;
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex lock_;
     std::vector<Request> requests_;
+    std::vector<Request> ticket_requests_;
 };
 
 // A run id the peer hands out: 64 hex digits.

@@ -81,9 +81,10 @@ void enter_stage_intro() {
 }
 
 // The generator is seeded afresh before the run's start is taken, so the
-// run's chance is neither known before the S key nor left to the player.
+// run's chance is neither known before the S key nor left to the player:
+// from a run ticket of the world ranking's server when one is held.
 void enter_run() {
-    platform::seed_random();
+    platform::seed_run();
     start_run_tape();
     enter_stage_intro();
 }

@@ -22,6 +22,11 @@ enum class Made { MADE, EXISTS, FAILED };
 // that is already there (EXISTS, and that file is left as it is).
 Made make_private_file(const std::string& path, const std::string& bytes);
 
+// Puts `bytes` at `path`, readable and writable by the player alone, whole
+// or not at all, over the file there (the tickets' file). False when it
+// cannot be written; the file there is then as it was.
+bool replace_private_file(const std::string& path, const std::string& bytes);
+
 // What is at one name of the outbox.
 enum class Waiting {
     READ,        // a regular file, read whole

@@ -72,6 +72,18 @@ Made make_private_file(const std::string& path, const std::string& bytes) {
     return made;
 }
 
+bool replace_private_file(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".new";
+    ::unlink(temporary.c_str());  // one a crash of this process id left
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE);
+    if (fd < 0) return false;
+    bool written = ::fchmod(fd, PRIVATE_FILE) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) written = false;
+    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
 Waiting read_waiting(const std::string& path, std::size_t limit, std::string* bytes) {
     struct stat named {};
     if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return Waiting::NOT_A_FILE;

@@ -62,6 +62,26 @@ Made make_private_file(const std::string& path, const std::string& bytes) {
     return made;
 }
 
+// Written beside it and flushed, then moved over it: the file is the old
+// one or the new one, never a part of either. The player's own profile
+// folder keeps it from other users.
+bool replace_private_file(const std::string& path, const std::string& bytes) {
+    const std::wstring target = wide_path::path_from_utf8(path);
+    const std::wstring temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L".new";
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool whole = bytes.empty() || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                                   written == bytes.size());
+    whole = whole && FlushFileBuffers(file);
+    if (!CloseHandle(file)) whole = false;
+    if (whole && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileW(temporary.c_str());
+    return false;
+}
+
 namespace {
 
 // A plain file: no folder, and no reparse point (a symbolic link, a

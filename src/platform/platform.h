@@ -265,6 +265,12 @@ int random_int(int n);
 // replay plays it does nothing, since the replay's start holds the generator.
 void seed_random();
 
+// Seeds R(n)'s generator for the run the S key begins: from a run ticket of
+// the world ranking's server when the game holds one (run_ticket.h), whose
+// id the run's replay then names, else as seed_random(). Nothing while a
+// replay plays.
+void seed_run();
+
 // ------------------------------------------------------------------ shapes
 constexpr int BLEND_NONE = 0;
 constexpr int BLEND_ALPHA = 1;
@@ -459,6 +465,13 @@ struct ReplayOutcome {
     std::int64_t date;                  // the run's start, seconds since 1970 UTC
     std::string ranking;                // the ranking file's text as the run began
     std::uint64_t generator_increment;  // R(n)'s stream at the start (format 2; odd when seeded)
+    // How the run was played, for a review of the world board: the pointer's
+    // travel in pixels, and the taped clock's milliseconds and the frames
+    // they took, from its first reading to its last.
+    std::int64_t pointer_travel;
+    std::int64_t clock_ms;
+    std::int64_t clock_frames;
+    std::string ticket;  // the run ticket the header names (format 3; "" when none)
 };
 ReplayOutcome replay_outcome();
 

@@ -22,6 +22,14 @@ Pcg32 seeded(std::uint64_t initial_state, std::uint64_t sequence) {
     return generator;
 }
 
+void seeding_of(const Pcg32& generator, std::uint64_t* initial_state, std::uint64_t* sequence) {
+    // seeded(a, b): increment 2b + 1, state (increment + a) * M + increment.
+    std::uint64_t inverse = MULTIPLIER;  // Newton's steps: each doubles the bits that hold
+    for (int i = 0; i < 5; ++i) inverse *= 2 - MULTIPLIER * inverse;
+    *initial_state = (generator.state - generator.increment) * inverse - generator.increment;
+    *sequence = generator.increment >> 1;
+}
+
 std::uint32_t next(Pcg32& generator) {
     const std::uint64_t old = generator.state;
     generator.state = old * MULTIPLIER + (generator.increment | 1u);

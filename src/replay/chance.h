@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace chance {
 
@@ -20,6 +21,12 @@ struct Pcg32 {
 // give a generator; the published reference output starts from (42, 54).
 Pcg32 seeded(std::uint64_t initial_state, std::uint64_t sequence);
 
+// The other way: the `initial_state` and `sequence` that seeded() turns into
+// `generator` (every generator with an odd increment has them, which is why
+// a run's seed must come from somewhere it can be checked against). For the
+// tests and benches that stand old runs in for runs of a chosen seed.
+void seeding_of(const Pcg32& generator, std::uint64_t* initial_state, std::uint64_t* sequence);
+
 // The next 32 bits.
 std::uint32_t next(Pcg32& generator);
 
@@ -30,5 +37,19 @@ int draw(Pcg32& generator, int n);
 
 // The game's one generator.
 Pcg32& game_generator();
+
+// The generator a world ranking ticket's seed makes (its first 8 bytes and
+// its last 8, each little-endian, seeding as seeded() does): the game seeds a
+// run with it at the S key, and the server checks a run's start against it.
+inline chance::Pcg32 ticket_generator(const std::string& seed) {
+    std::uint64_t words[2] = {0, 0};
+    for (std::size_t word = 0; word < 2; ++word)
+        for (std::size_t i = 0; i < 8; ++i) {
+            const std::size_t at = word * 8 + i;
+            if (at < seed.size())
+                words[word] |= static_cast<std::uint64_t>(static_cast<unsigned char>(seed[at])) << (8 * i);
+        }
+    return seeded(words[0], words[1]);
+}
 
 }  // namespace chance

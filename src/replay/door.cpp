@@ -7,7 +7,9 @@
 // own keys steer the showing (watch.cpp). Verifying, the backend is never
 // started: no window, no sound, no wait, and no text is measured.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "os/files.h"
@@ -16,6 +18,7 @@
 #include "replay/chance.h"
 #include "replay/door.h"
 #include "replay/honest_clock.h"
+#include "replay/run_ticket.h"
 #include "replay/tape.h"
 #include "replay/watch.h"
 
@@ -27,6 +30,12 @@ struct Door {
     door::Playback playback = door::Playback::LIVE;
     honest_clock::Check clock_check;  // playing: the taped clock's check
     std::int64_t presents = 0;        // frames presented (playing)
+    std::int64_t pointer_travel = 0;  // playing: pixels the pointer moved, |dx| + |dy|
+    std::int64_t first_reading = -1;  // playing: the frames presented at the clock's first reading
+    std::int64_t last_reading = -1;   // ... and at its last
+    bool pointer_seen = false;
+    int pointer_x = 0, pointer_y = 0;
+    std::string run_ticket;  // the ticket the run the S key began was seeded from ("": none)
 };
 
 Door state;
@@ -45,6 +54,9 @@ void set_playback(Playback playback) { state.playback = playback; }
 Playback playback() { return state.playback; }
 
 const honest_clock::Check& clock_check() { return state.clock_check; }
+std::int64_t pointer_travel() { return state.pointer_travel; }
+std::int64_t clock_frames() { return state.last_reading - state.first_reading; }
+const std::string& run_ticket() { return state.run_ticket; }
 
 }  // namespace door
 
@@ -103,6 +115,13 @@ void mouse_position(int* x, int* y) {
         live_x = 0;
         live_y = 0;
     }
+    if (tape::playing() && !tape_done()) {
+        if (state.pointer_seen)
+            state.pointer_travel += std::abs(live_x - state.pointer_x) + std::abs(live_y - state.pointer_y);
+        state.pointer_seen = true;
+        state.pointer_x = live_x;
+        state.pointer_y = live_y;
+    }
     if (x != nullptr) *x = live_x;
     if (y != nullptr) *y = live_y;
 }
@@ -121,6 +140,8 @@ int clock_ms() {
     const int answer = tape::number(tape::CLOCK, 0);
     if (!tape::departed() && !tape::finished() && state.clock_check.fault == nullptr) {
         honest_clock::reading(state.clock_check, answer, state.presents);
+        if (state.first_reading < 0) state.first_reading = state.presents;
+        state.last_reading = state.presents;
         state.clock_check.fault_frame = static_cast<int>(tape::frames());
     }
     return answer;
@@ -145,6 +166,17 @@ int random_int(int n) {
 // A replay's generator is in its start image: playing seeds nothing.
 void seed_random() {
     if (!tape::playing()) device::seed_random();
+}
+
+// A ticket held (run_ticket.h) seeds the run as the server will check it;
+// without one the run is seeded from the system's entropy as at start-up.
+void seed_run() {
+    state.run_ticket.clear();
+    if (tape::playing()) return;
+    run_ticket::Ticket ticket;
+    if (!run_ticket::take(&ticket, static_cast<std::int64_t>(std::time(nullptr)))) return device::seed_random();
+    chance::game_generator() = chance::ticket_generator(ticket.seed);
+    state.run_ticket = ticket.id;
 }
 
 int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {

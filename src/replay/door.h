@@ -2,6 +2,7 @@
 // files' side of the platform (replay.cpp). Game code never sees it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "replay/honest_clock.h"
@@ -21,5 +22,15 @@ bool watcher_left();
 
 // Playing: the check of the taped clock so far.
 const honest_clock::Check& clock_check();
+// Playing: how far the pointer moved so far, in pixels (|dx| + |dy| from
+// one reading to the next).
+std::int64_t pointer_travel();
+// Playing: the frames from the clock's first reading to its last (the
+// taped clock's milliseconds over them are clock_check().total).
+std::int64_t clock_frames();
+
+// The id of the ticket the last S key seeded its run from ("" when it was
+// seeded from the system's entropy).
+const std::string& run_ticket();
 
 }  // namespace door

@@ -71,6 +71,8 @@ void begin_run_tape(const std::string& start_state, const std::string& ranking, 
     run.replay.start_state = start_state;
     run.replay.ranking = ranking;
     run.replay.generator = chance::game_generator();  // as the S key seeded it
+    run.replay.ticket = door::run_ticket();
+    run.replay.format_version = run.replay.ticket.empty() ? REPLAY_FORMAT_UNTICKETED : REPLAY_FORMAT_TICKETED;
     run.folder = replay_folder_of(ranking_path);
     tape::start_recording();
 }
@@ -170,6 +172,10 @@ ReplayOutcome replay_outcome() {
     outcome.game_version = run.replay.game_version;
     outcome.date = run.replay.date;
     outcome.ranking = run.replay.ranking;
+    outcome.pointer_travel = door::pointer_travel();
+    outcome.clock_ms = door::clock_check().total;
+    outcome.clock_frames = door::clock_frames();
+    outcome.ticket = run.replay.ticket;
     return outcome;
 }
 

@@ -56,6 +56,7 @@ std::uint64_t read_le(const std::string& bytes, std::size_t at, int count) {
 }
 
 bool has_generator(std::uint16_t format_version) { return format_version > REPLAY_FORMAT_TAPED_DRAWS; }
+bool has_ticket(std::uint16_t format_version) { return format_version >= REPLAY_FORMAT_TICKETED; }
 
 }  // namespace
 
@@ -88,6 +89,7 @@ std::string encode_replay(const Replay& replay) {
     put_le(out, replay.frames, 4);
     put_text(out, replay.name, SHORT_TEXT_MAX, 1);
     put_text(out, replay.ranking, LONG_TEXT_MAX, 2);
+    if (has_ticket(replay.format_version)) put_text(out, replay.ticket, SHORT_TEXT_MAX, 1);
     put_le(out, packed.size(), 4);
     put_le(out, compressed.size(), 4);
     out += compressed;
@@ -103,6 +105,7 @@ ReplayRead decode_replay(const char* bytes, std::size_t length, Replay* replay) 
     if (version == 0) return ReplayRead::CORRUPT;
     if (!in.take_text(&replay->game_version, 1) || !in.take(&date, 8) || !in.take(&score, 4) || !in.take(&stages, 4) ||
         !in.take(&frames, 4) || !in.take_text(&replay->name, 1) || !in.take_text(&replay->ranking, 2) ||
+        (has_ticket(static_cast<std::uint16_t>(version)) && !in.take_text(&replay->ticket, 1)) ||
         !in.take(&packed_length, 4) || !in.take(&compressed_length, 4))
         return ReplayRead::TRUNCATED;
     if (in.length - in.at < compressed_length) return ReplayRead::TRUNCATED;

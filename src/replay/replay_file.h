@@ -10,6 +10,7 @@
 //   u32       frames of the run
 //   u8 + n    name entered (Shift-JIS; empty when the run asked for none)
 //   u16 + n   the ranking file's text as it stood when the run began
+//   u8 + n    the run ticket's id, 32 hex digits (format 3 only)
 //   u32       length of the packed part before compression
 //   u32       length of the packed part compressed
 //   n         the packed part, compressed with zlib:
@@ -19,7 +20,9 @@
 // Nothing follows the packed part.
 //
 // Format 1 taped every draw of R(n); format 2 tapes none and keeps the
-// generator instead. Both are read.
+// generator instead; format 3 is format 2 of a run seeded from a world
+// ranking's ticket, which its header names (world_protocol.h). A run
+// without a ticket is still written as format 2. All three are read.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +31,10 @@
 
 #include "replay/chance.h"
 
-constexpr std::uint16_t REPLAY_FORMAT_VERSION = 2;
+constexpr std::uint16_t REPLAY_FORMAT_VERSION = 3;      // the newest format read
 constexpr std::uint16_t REPLAY_FORMAT_TAPED_DRAWS = 1;  // the last format that taped R(n)
+constexpr std::uint16_t REPLAY_FORMAT_UNTICKETED = 2;   // a run seeded from the system's entropy
+constexpr std::uint16_t REPLAY_FORMAT_TICKETED = 3;     // the first format that names a ticket
 // The packed part of a replay is at most this long unpacked, for the writer
 // and the reader alike: a run whose tape would pass it is not recorded (a
 // three-stage run packs to about a hundredth of it).
@@ -49,6 +54,7 @@ struct Replay {
     std::uint32_t frames = 0;
     std::string name;
     std::string ranking;
+    std::string ticket;  // format 3: the ticket's id, hex ("" in formats 1 and 2)
     std::string start_state;
     chance::Pcg32 generator;  // format 2
     std::string tape;

@@ -2,7 +2,10 @@
 // what its header says held against what was played.
 #include "shell/verify.h"
 
+#include <algorithm>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "game/fair_start.h"
 #include "game/game_state.h"
@@ -35,7 +38,7 @@ std::string header_difference(const platform::ReplayOutcome& played) {
 std::string not_eligible(const platform::ReplayOutcome& played, const std::string& start, int* at_frame) {
     *at_frame = 0;
     if (played.format < ELIGIBLE_FORMAT) return "format " + std::to_string(played.format) + " replay";
-    if (played.game_version != VARNHOLT_VERSION) return "recorded by game version " + played.game_version;
+    if (played.game_version != VARNHOLT_VERSION) return "recorded by game version " + escaped(played.game_version);
     if ((played.generator_increment & 1u) == 0) return "a generator no seeding makes";
     game = GameState{};
     std::string unfair = restore_state_image(start) ? unfair_start(game, played.ranking) : "a damaged start";
@@ -48,7 +51,50 @@ std::string not_eligible(const platform::ReplayOutcome& played, const std::strin
     return std::string();
 }
 
+// Why the header's date cannot be the run's, or "": before replays were
+// recorded at all, or more than a day after the file was written.
+std::string date_fault(std::int64_t date, std::int64_t written_at) {
+    if (date < REPLAYS_BEGAN) return "the header's date is before the game recorded replays";
+    if (date - DATE_SLACK_SECONDS > written_at) return "the header's date is after the file was written";
+    return std::string();
+}
+
+PlayNumbers numbers_of(const PlayWatch& watch, const platform::ReplayOutcome& played) {
+    PlayNumbers numbers;
+    const double frames = watch.frames > 0 ? watch.frames : 1;
+    numbers.shots_per_1000_frames = 1000.0 * watch.shots / frames;
+    numbers.pointer_per_frame = static_cast<double>(played.pointer_travel) / frames;
+    if (played.clock_frames > 0)
+        numbers.clock_ms_per_frame = static_cast<double>(played.clock_ms) / static_cast<double>(played.clock_frames);
+    numbers.enemies_shot = static_cast<int>(watch.reactions.size());
+    for (const int reaction : watch.reactions) numbers.quick_falls += reaction < QUICK_FALL_FRAMES ? 1 : 0;
+    if (!watch.reactions.empty()) {
+        std::vector<int> sorted = watch.reactions;
+        std::sort(sorted.begin(), sorted.end());
+        constexpr double MS_PER_FRAME = 1000.0 / platform::FRAMES_PER_SECOND;
+        numbers.median_reaction_ms = sorted[sorted.size() / 2] * MS_PER_FRAME;
+        numbers.fastest_reaction_ms = sorted.front() * MS_PER_FRAME;
+    }
+    return numbers;
+}
+
 }  // namespace
+
+std::string escaped(const std::string& text) {
+    static const char DIGITS[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+            out += c;
+        } else {
+            out += "\\x";
+            out += DIGITS[byte >> 4];
+            out += DIGITS[byte & 15];
+        }
+    }
+    return out;
+}
 
 int Verdict::exit_status() const {
     switch (outcome) {
@@ -74,13 +120,15 @@ std::string Verdict::line() const {
     return text;
 }
 
-Verdict verify_replay_bytes(const std::string& bytes) {
+Verdict verify_replay_bytes(const std::string& bytes, const VerifyLimits& limits) {
     Verdict verdict;
     game = GameState{};  // nothing of an earlier call, or of a game, carries over
     std::string start;
     if (platform::open_replay_bytes(bytes, platform::REPLAY_VERIFY, &start, &verdict.reason) != 0) return verdict;
     platform::ReplayOutcome played{};
-    if (play_opened_replay(start, &played, &verdict.reason) != 0) {
+    PlayWatch watch;
+    watch.max_frames = limits.max_frames;
+    if (play_opened_replay(start, &played, &verdict.reason, &watch) != 0) {
         if (verdict.reason.empty()) verdict.reason = "a replay that cannot be played";
         return verdict;
     }
@@ -91,6 +139,14 @@ Verdict verify_replay_bytes(const std::string& bytes) {
     verdict.date = played.date;
     verdict.game_version = played.game_version;
     verdict.shortest_lockout = played.shortest_lockout;
+    verdict.ticket = played.ticket;
+    // Cut at the bound: not played to its end, so nothing else is known.
+    if (watch.cut) {
+        verdict.outcome = Verdict::Outcome::NOT_ELIGIBLE;
+        verdict.at_frame = watch.frames;
+        verdict.reason = "longer than " + std::to_string(limits.max_frames) + " frames";
+        return verdict;
+    }
     if (played.departed != 0) {
         verdict.outcome = Verdict::Outcome::DEPARTED;
         verdict.at_frame = played.departed_frame;
@@ -102,7 +158,10 @@ Verdict verify_replay_bytes(const std::string& bytes) {
         verdict.at_frame = played.frames;
         return verdict;
     }
+    verdict.numbers = numbers_of(watch, played);
     verdict.reason = not_eligible(played, start, &verdict.at_frame);
+    if (verdict.reason.empty())
+        verdict.reason = date_fault(played.date, limits.written_at != 0 ? limits.written_at : std::time(nullptr));
     verdict.outcome = verdict.reason.empty() ? Verdict::Outcome::ELIGIBLE : Verdict::Outcome::NOT_ELIGIBLE;
     return verdict;
 }

@@ -19,12 +19,14 @@
 #include "os/private_files.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "world/protocol.h"
 #include "world/world_http.h"
 
 namespace world {
 
 namespace {
 
+constexpr const char* RUNS_PATH = world_protocol::RUNS_PATH;
 constexpr int RUN_ID_DIGITS = 64;  // hex digits of the SHA-256 naming a run
 // The server's answers are one flat object (the board's own fields at most
 // one level down): an answer nested deeper is no answer of the server's,
@@ -45,11 +47,13 @@ bool is_hex(const std::string& text, std::size_t digits) {
            });
 }
 
-std::string runs_url(const std::string& server) {
+std::string url_of(const std::string& server, const char* path) {
     std::string base = server;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    return base + protocol::RUNS_PATH;
+    return base + path;
 }
+
+std::string runs_url(const std::string& server) { return url_of(server, RUNS_PATH); }
 
 // The fields of a server's answer: the members of its one JSON object, each
 // a text, a whole number or something else. Read by nlohmann-json's SAX
@@ -143,8 +147,8 @@ private:
 };
 
 bool is_status(const std::string& status) {
-    return status == protocol::STATUS_PENDING || status == protocol::STATUS_ACCEPTED ||
-           status == protocol::STATUS_REFUSED;
+    return status == world_protocol::STATUS_PENDING || status == world_protocol::STATUS_ACCEPTED ||
+           status == world_protocol::STATUS_REFUSED;
 }
 
 // The length of the UTF-8 character at `at` of `text`, with its code point
@@ -310,7 +314,13 @@ Sent send_run(const std::string& server, const std::string& key, const std::stri
         } else {
             sent.reason = "the server's answer is not the world ranking's";
         }
-    } else if (reply.status == 400) {
+    } else if (reply.status == 409 && is_hex(answer.text("id"), RUN_ID_DIGITS)) {
+        // The run stands on the board already (sent before, its answer lost).
+        sent.id = answer.text("id");
+        sent.status = "accepted";
+        sent.outcome = Sent::Outcome::TAKEN;
+    } else if (reply.status == 400 || reply.status == 403) {
+        // Not a replay, or a run the board does not take (its ticket, its length).
         sent.outcome = Sent::Outcome::REFUSED;
         sent.reason = answer.text("error");
         if (sent.reason.empty()) sent.reason = "not a replay";
@@ -328,6 +338,34 @@ Sent send_run(const std::string& server, const std::string& key, const std::stri
     return sent;
 }
 
+bool fetch_ticket(const std::string& server, const std::string& key, std::int64_t now, run_ticket::Ticket* ticket,
+                  std::string* problem, const std::atomic<bool>* cancel) {
+    const world_http::Reply reply =
+        world_http::post_run(url_of(server, world_protocol::TICKETS_PATH), key, std::string(), cancel);
+    if (reply.status != 201) {
+        *problem = reply.status == 429 ? "the server gives no more tickets now" : no_answer(reply);
+        return false;
+    }
+    const Answer answer = Answer::of(reply.body);
+    std::string seed;
+    std::int64_t issued_at = 0;
+    std::int64_t expires_at = 0;
+    const std::string id = answer.text("ticket");
+    // A validity of a day at most, whatever the server says.
+    if (!is_hex(id, 2 * world_protocol::TICKET_ID_BYTES) ||
+        !is_hex(answer.text("seed"), 2 * world_protocol::TICKET_SEED_BYTES) || !answer.whole("issued_at", &issued_at) ||
+        !answer.whole("expires_at", &expires_at) || expires_at <= issued_at) {
+        *problem = "the server's answer is not the world ranking's";
+        return false;
+    }
+    for (std::size_t i = 0; i < answer.text("seed").size(); i += 2)
+        seed.push_back(static_cast<char>(std::stoi(answer.text("seed").substr(i, 2), nullptr, 16)));
+    ticket->id = id;
+    ticket->seed = seed;
+    ticket->expires_at = now + std::min<std::int64_t>(expires_at - issued_at, world_protocol::TICKET_VALID_SECONDS);
+    return true;
+}
+
 Verdict run_verdict(const std::string& server, const std::string& id) {
     Verdict verdict;
     if (!is_hex(id, RUN_ID_DIGITS)) {
@@ -343,15 +381,15 @@ Verdict run_verdict(const std::string& server, const std::string& id) {
     }
     std::int64_t rank = 0;
     std::int64_t of = 0;
-    if (status == protocol::STATUS_PENDING) {
+    if (status == world_protocol::STATUS_PENDING) {
         verdict.outcome = Verdict::Outcome::PENDING;
-    } else if (status == protocol::STATUS_ACCEPTED && answer.whole("rank", &rank) && answer.whole("of", &of) &&
+    } else if (status == world_protocol::STATUS_ACCEPTED && answer.whole("rank", &rank) && answer.whole("of", &of) &&
                rank >= 1 && rank <= of && of <= MAX_BOARD) {
         // A place the board can have: 1 to the players it has.
         verdict.outcome = Verdict::Outcome::ACCEPTED;
         verdict.rank = static_cast<long>(rank);
         verdict.of = static_cast<long>(of);
-    } else if (status == protocol::STATUS_REFUSED) {
+    } else if (status == world_protocol::STATUS_REFUSED) {
         verdict.outcome = Verdict::Outcome::REFUSED;
         verdict.reason = shown(answer.text("reason"));
         if (verdict.reason.empty()) verdict.reason = "no reason given";

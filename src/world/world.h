@@ -17,7 +17,7 @@
 //     "refused" in the outbox, with one line.
 //
 // The player is known to the server by a key: 128 random bits made at the
-// first submission and kept in $XDG_DATA_HOME/varnholt/player.key (mode
+// first submission (or the first run ticket fetched) and kept in $XDG_DATA_HOME/varnholt/player.key (mode
 // 0600). It is a secret: never printed, and sent only in its own header to
 // the server the settings name, never to a server that redirects elsewhere.
 //
@@ -33,20 +33,24 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "replay/run_ticket.h"
 
 #include "world/protocol.h"
 
 namespace world {
 
-constexpr int PLAYER_KEY_DIGITS = 32;                              // lowercase hex digits: 128 bits
-constexpr std::size_t MAX_RUN_BYTES = protocol::MAX_REPLAY_BYTES;  // the largest replay the server takes
-constexpr std::size_t MAX_SERVER_URL = 2048;                       // a longer address is no server's
-constexpr int VERDICT_WAIT_MS = 120000;                            // --submit waits this long for a verdict
-constexpr const char* OUTBOX_FOLDER = "outbox";                    // in the replays folder
-constexpr const char* REFUSED_FOLDER = "refused";                  // in the outbox: what it will never send
-constexpr int MAX_SENT_PER_PASS = 64;                              // outbox replays read in one pass; the rest wait
-constexpr std::size_t MAX_SHOWN_BYTES = 300;                       // of a server's words, as shown
+constexpr int PLAYER_KEY_DIGITS = 32;                                    // lowercase hex digits: 128 bits
+constexpr std::size_t MAX_RUN_BYTES = world_protocol::MAX_REPLAY_BYTES;  // the largest replay the server takes
+constexpr std::size_t MAX_SERVER_URL = 2048;                             // a longer address is no server's
+constexpr int VERDICT_WAIT_MS = 120000;                                  // --submit waits this long for a verdict
+constexpr const char* OUTBOX_FOLDER = "outbox";                          // in the replays folder
+constexpr const char* REFUSED_FOLDER = "refused";                        // in the outbox: what it will never send
+constexpr int MAX_SENT_PER_PASS = 64;         // outbox replays read in one pass; the rest wait
+constexpr std::size_t MAX_SHOWN_BYTES = 300;  // of a server's words, as shown
 
 // ------------------------------------------------------------ the address
 // Why `url` cannot name a world ranking server ("" when it can): not
@@ -119,6 +123,43 @@ Verdict run_verdict(const std::string& server, const std::string& id);
 // pending at the end, or a FOREIGN answer, is UNKNOWN, with the run's id in
 // the reason.
 Verdict submit_run(const std::string& server, const std::string& key, const std::string& bytes, int wait_ms);
+
+// ------------------------------------------------------------ run tickets
+// With a server set, the sender's thread (below) keeps TICKETS_KEPT unused
+// run tickets (world_protocol.h) in the tickets file beside the player key,
+// mode 0600, one a line: "ID SEED EXPIRES" (32 hex digits, 32 hex digits,
+// seconds since 1970 UTC by this machine's clock, its validity counted from
+// its arrival). It hands them to the S key (run_ticket.h), drops the ones
+// taken and the ones run out, and fetches more, never in a frame's path and
+// never on a tape. Without a ticket at hand (no server, none reached) a run
+// is seeded from the system as ever. A ticket not fetched costs no line:
+// the run only goes without one.
+constexpr int TICKETS_KEPT = 3;
+constexpr const char* TICKETS_FILE = "tickets";
+
+// The tickets file's path, beside the player key's; "" when there is none.
+std::string tickets_path();
+
+// The tickets in `text` (the file's) not run out at `now`, at most
+// TICKETS_KEPT of them; a line that is no ticket is skipped.
+std::vector<run_ticket::Ticket> read_tickets(const std::string& text, std::int64_t now);
+// The file's text for `tickets`.
+std::string tickets_text(const std::vector<run_ticket::Ticket>& tickets);
+
+// Asks the server at `server` for a ticket as the player `key`; its
+// validity counted from `now`. False with the reason when none came.
+bool fetch_ticket(const std::string& server, const std::string& key, std::int64_t now, run_ticket::Ticket* ticket,
+                  std::string* problem, const std::atomic<bool>* cancel = nullptr);
+
+// Brings the tickets file at `path` to TICKETS_KEPT tickets: drops the ones
+// taken (run_ticket::taken) and run out, fetches the rest from `server`
+// while it gives them, writes the file when it changed and hands what it
+// holds to run_ticket::hold. The sender's thread calls it.
+void keep_tickets(const std::string& server, const std::string& path, const std::atomic<bool>* cancel);
+
+// The S key took a ticket: wakes the sender's thread to drop it from the
+// file and fetch another. Only a flag and a wake-up: safe in a frame.
+void ticket_taken();
 
 // ------------------------------------------------- sending in the background
 // Starts the sender: the replays waiting in `outbox` go first; from now on

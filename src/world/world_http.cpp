@@ -136,7 +136,7 @@ Reply post_run(const std::string& url, const std::string& key, const std::string
     curl_slist* list = nullptr;
     for (const std::string& header :
          {std::string("Content-Type: application/octet-stream"), std::string("Accept: application/json"),
-          std::string(protocol::PLAYER_HEADER) + ": " + key, std::string("Expect:")}) {
+          std::string(world_protocol::PLAYER_HEADER) + ": " + key, std::string("Expect:")}) {
         curl_slist* longer = curl_slist_append(list, header.c_str());
         if (longer == nullptr) {
             curl_slist_free_all(list);

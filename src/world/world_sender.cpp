@@ -52,6 +52,7 @@ struct Sender {
     bool running = false;  // the thread runs
     bool stopping = false;
     bool pass_due = false;
+    bool tickets_due = false;  // a ticket was taken: the file drops it, and another is fetched
     std::vector<SavedReplay> queued;
     std::atomic<bool> cancel{false};
     std::thread thread;
@@ -203,10 +204,11 @@ void run_sender() {
         bool stop = false;
         {
             std::unique_lock<std::mutex> hold(s.lock);
-            s.wake.wait(hold, [&s] { return s.stopping || s.pass_due || !s.queued.empty(); });
+            s.wake.wait(hold, [&s] { return s.stopping || s.pass_due || s.tickets_due || !s.queued.empty(); });
             taken.swap(s.queued);
             pass = s.pass_due || !taken.empty();
             s.pass_due = false;
+            s.tickets_due = false;
             stop = s.stopping;
         }
         for (SavedReplay& replay : taken) {
@@ -215,6 +217,8 @@ void run_sender() {
             if (!stop) unfiled.push_back(std::move(replay));
         }
         if (stop) return;
+        // Tickets first: a run begun meanwhile finds one at hand.
+        keep_tickets(s.server, tickets_path(), &s.cancel);
         if (pass) send_pass(s.server, s.outbox, &unfiled);
     }
 }
@@ -253,6 +257,14 @@ void send_saved_replay(const std::string& name, const std::string& bytes, int sc
     const std::string outbox = s.outbox;
     hold.unlock();
     if (!file_in_outbox(outbox, SavedReplay{name, bytes})) warn(name + " cannot be put in the outbox");
+}
+
+void ticket_taken() {
+    Sender& s = sender();
+    const std::lock_guard<std::mutex> hold(s.lock);
+    if (!s.running) return;
+    s.tickets_due = true;
+    s.wake.notify_all();
 }
 
 void stop_sending() {

@@ -3,7 +3,7 @@
 # brings about the row's situation and expects the row's status, as --help
 # prints the table. The case "rows" holds the cases to the table itself: a
 # row that --help lists and no case here tries (or a case for no row) fails.
-#   exit_statuses.sh GAME_PROGRAM XWD_PIXEL RANKING_BINARY TEMPLATE_CLUSTER CASE
+#   exit_statuses.sh GAME_PROGRAM XWD_PIXEL RANKING_BINARY TEMPLATE_CLUSTER REPLAY_MAKER CASE
 # CASE is ACTION:STATUS as --help lists them ("game" for the game's own rows,
 # else the option: "--verify:4"), or "rows". Cases that need an X server or
 # the world ranking's service skip (77) without them.
@@ -12,7 +12,8 @@ GAME=$(realpath "$1")
 XWD_PIXEL=$(realpath "$2")
 export RANKING_BINARY=$3
 export RANKING_TEMPLATE=$4
-case_name=$5
+REPLAY_MAKER=$5
+case_name=$6
 # shellcheck source=tests/quality/game_driver.sh
 source "$(dirname "$0")/game_driver.sh"
 REPLAYS="$SOURCE_DIR/tests/replays"
@@ -66,6 +67,23 @@ start_service() {
   case "$url" in http://127.0.0.1:*) ;; *) fail "the service did not start: $url" ;; esac
   mkdir -p "$WORK/config/varnholt"
   printf '[world]\nserver = %s\n' "$url" >"$WORK/config/varnholt/settings.ini"
+  URL=${url%/}
+}
+
+# A run the board takes: the scripted game's, seeded from a ticket the
+# service issued to this player's key. Sets TICKETED to its replay.
+ticketed_replay() {
+  local key answer ticket seed
+  key=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+  mkdir -p "$WORK/data/varnholt"
+  (umask 077 && printf '%s\n' "$key" >"$WORK/data/varnholt/player.key")
+  answer=$(curl -s -X POST -H "X-Varnholt-Player: $key" "$URL/api/v1/tickets")
+  ticket=$(sed -n 's/.*"ticket":"\([0-9a-f]*\)".*/\1/p' <<<"$answer")
+  seed=$(sed -n 's/.*"seed":"\([0-9a-f]*\)".*/\1/p' <<<"$answer")
+  [ ${#ticket} = 32 ] && [ ${#seed} = 32 ] || fail "no ticket from the service: $answer"
+  mkdir -p "$WORK/maker/ranking"
+  cp "$SOURCE_DIR/ranking/default-ranking.txt" "$WORK/maker/ranking/ranking.txt"
+  TICKETED=$("$REPLAY_MAKER" "$WORK/maker" 100 "$ticket" "$seed") || fail "the scripted game wrote no replay"
 }
 
 make_game_folder
@@ -105,7 +123,7 @@ game:255) NO_DISPLAY=1 run_game 255 ;;
 --verify:4) run_game 4 --verify "$REPLAYS/format-1/lose-stage-1.replay" ;;
 --verify:1) departed_replay && run_game 1 --verify "$WORK/departed.replay" ;;
 --verify:2) run_game 2 --verify "$WORK/text.replay" ;;
---submit:0) start_service && run_game 0 --submit "$REPLAYS/three-stages.replay" ;;
+--submit:0) start_service && ticketed_replay && run_game 0 --submit "$TICKETED" ;;
 --submit:4) start_service && run_game 4 --submit "$REPLAYS/format-1/lose-stage-1.replay" ;;
 --submit:2) run_game 2 --submit "$WORK/no-such.replay" ;;
 --submit:5) run_game 5 --submit "$REPLAYS/three-stages.replay" ;;

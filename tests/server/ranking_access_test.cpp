@@ -123,6 +123,12 @@ TEST(RankingAccess, TheServicesRoleMayUseTheRowsAndNothingMore) {
         EXPECT_EQ(tables.get(i, 2), "t");
         if (tables.get(i, 0) == "schema_version") {
             EXPECT_EQ(tables.get(i, 4), "f");
+        } else if (tables.get(i, 0) == "review_trail") {
+            // Only ever added to: the service's role can neither change nor drop a step.
+            EXPECT_EQ(tables.get(i, 3), "f");
+            EXPECT_EQ(tables.get(i, 4), "t");
+            EXPECT_EQ(state_of(service, "UPDATE review_trail SET reason = ''"), "42501");
+            EXPECT_EQ(state_of(service, "DELETE FROM review_trail"), "42501");
         } else {
             EXPECT_EQ(tables.get(i, 3), "t");
         }
@@ -140,7 +146,8 @@ TEST(RankingAccess, TheServicesRoleMayUseTheRowsAndNothingMore) {
 TEST(RankingAccess, TheServiceAndItsWorkersConnectAsTheServicesRole) {
     RankingServer server;
     server.start({"--workers", "2"});
-    ASSERT_EQ(server.post_run(source_file("tests/replays/three-stages.replay"), player_key(1)).status, 202);
+    const std::string run = server.ticketed(source_file("tests/replays/three-stages.replay"), player_key(1));
+    ASSERT_EQ(server.post_run(run, player_key(1)).status, 202);
     ASSERT_TRUE(server.wait_until_verified(120));
     // The front's pool and each verifying process's connection.
     const std::string others =

@@ -156,7 +156,9 @@ json walked(RankingServer& server, int limit, long long offset) {
                         {"stages", row.stages},
                         {"date", pages::date(row.played_at)},
                         {"run", row.run},
-                        {"player", row.player}});
+                        {"player", row.player},
+                        {"review", row.review == "approved" ? "reviewed" : "awaiting review"},
+                        {"before_tickets", row.before_tickets}});
     }
     return json{{"total", board.total}, {"rows", rows}};
 }

@@ -26,18 +26,6 @@ using json = nlohmann::json;
 
 std::string three_stages() { return source_file("tests/replays/three-stages.replay"); }
 
-// Other bytes of the same run: only the header's date differs.
-std::vector<std::string> variants(int count, const std::string& bytes = three_stages()) {
-    Replay replay;
-    EXPECT_EQ(decode_replay(bytes.data(), bytes.size(), &replay), ReplayRead::OK);
-    std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) {
-        replay.date += 1;
-        out.push_back(encode_replay(replay));
-    }
-    return out;
-}
-
 // The verifying process under a worker's supervisor (its only child).
 pid_t verifying_process(pid_t supervisor) {
     std::ifstream children("/proc/" + std::to_string(supervisor) + "/task/" + std::to_string(supervisor) + "/children");
@@ -51,7 +39,7 @@ TEST(RankingFaults, ARunWhoseWorkerIsKilledMidVerificationIsVerifiedByAnother) {
     server.start({"--workers", "0"});
     // Runs that stand idle for 20,000 frames: each verification lasts long
     // enough (milliseconds on any machine) to be caught under way.
-    const std::vector<std::string> replays = variants(12, idle_replay(20000));
+    const std::vector<std::string> replays = server.ticketed_copies(idle_replay(20000), player_key(1), 12);
     for (const std::string& bytes : replays) ASSERT_EQ(server.post_run(bytes, player_key(1)).status, 202);
 
     const pid_t first = server.start_worker({"--lease-seconds", "600"});
@@ -96,16 +84,16 @@ TEST(RankingFaults, ARunWhoseWorkerIsKilledMidVerificationIsVerifiedByAnother) {
 
 // A replay that takes more CPU time than a verification may ends its
 // worker, which starts again; after three tries the run is refused, and the
-// service answered throughout. The replay stands idle for 60,000 frames
-// (about 0.1 s of CPU on a machine of today): no machine verifies it within
-// the 1 ms limit, however fast.
+// service answered throughout. The replay stands idle for 30,000 frames,
+// within the board's bound (about 0.05 s of CPU on a machine of today): no
+// machine verifies it within the 1 ms limit, however fast.
 TEST(RankingFaults, AReplayThatEndsItsWorkerThreeTimesIsRefused) {
-    const std::string idle = idle_replay(60000);
+    const std::string idle = idle_replay(30000);
     ASSERT_FALSE(idle.empty());
     ASSERT_TRUE(verify_run(idle).accepted) << "the run itself is honest: only its cost ends the worker";
     RankingServer server;
     server.start({"--workers", "1", "--verify-cpu-ms", "1"});
-    const Answer answer = server.post_run(idle, player_key(1));
+    const Answer answer = server.post_run(server.ticketed(idle, player_key(1)), player_key(1));
     ASSERT_EQ(answer.status, 202) << answer.body;
     ASSERT_TRUE(server.wait_until_verified(120));
     const json status = json::parse(server.get(json::parse(answer.body)["status_url"]).body);
@@ -120,8 +108,10 @@ TEST(RankingFaults, AReplayThatEndsItsWorkerThreeTimesIsRefused) {
 // run answered 202 has one verdict, and no other run exists.
 TEST(RankingFaults, ADatabaseRestartUnderLoadLosesNoAnsweredRun) {
     RankingServer server;
-    server.start({"--workers", "2", "--lease-seconds", "5", "--key-burst", "1000", "--address-burst", "1000"});
-    const std::vector<std::string> replays = variants(400);
+    server.start({"--workers", "2", "--lease-seconds", "5", "--key-burst", "1000", "--address-burst", "1000",
+                  "--address-cpu-ms-per-minute", "1000000", "--key-cpu-ms-per-minute", "1000000"});
+    std::vector<std::string> replays;
+    for (int i = 0; i < 400; ++i) replays.push_back(server.ticketed(three_stages(), player_key(i % 7)));
     std::mutex lock;
     std::set<std::string> answered;
     std::atomic<int> unavailable{0};

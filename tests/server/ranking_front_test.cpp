@@ -140,7 +140,7 @@ TEST(RankingFront, PipelinedRequestsAreAnsweredInOrder) {
 TEST(RankingFront, ARequestWithTwoLengthsIsRefused) {
     RankingServer server;
     server.start({"--workers", "0"});
-    const std::string replay = three_stages();
+    const std::string replay = server.ticketed(three_stages(), player_key(1));
     const std::string length = std::to_string(replay.size());
     const std::string key = "X-Varnholt-Player: " + player_key(1) + "\r\n";
     const std::string head = "POST /api/v1/runs HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + key;
@@ -167,7 +167,7 @@ TEST(RankingFront, ARequestWithTwoLengthsIsRefused) {
 TEST(RankingFront, HealthNamesTheDatabaseTheWorkersAndTheQueue) {
     RankingServer server;
     server.start({"--workers", "0"});
-    ASSERT_EQ(server.post_run(three_stages(), player_key(1)).status, 202);
+    ASSERT_EQ(server.post_run(server.ticketed(three_stages(), player_key(1)), player_key(1)).status, 202);
     Answer health = server.get("/healthz");
     EXPECT_EQ(health.status, 200);
     EXPECT_EQ(json::parse(health.body),
@@ -217,7 +217,7 @@ TEST(RankingFront, EachRequestIsOneLogLineWithoutThePlayerKey) {
     RankingServer server;
     server.start({"--workers", "0"});
     const std::string key = player_key(7);
-    ASSERT_EQ(server.post_run(three_stages(), key).status, 202);
+    ASSERT_EQ(server.post_run(server.ticketed(three_stages(), key), key).status, 202);
     ASSERT_EQ(server.get("/api/v1/board?limit=17&offset=3").status, 200);
     ASSERT_EQ(server.post_run(three_stages().substr(0, 100), key).status, 400);
     const std::vector<std::regex> expected = {

@@ -16,6 +16,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "digest.h"
+#include "replay/replay_file.h"
+
 std::string shell_quoted(const std::string& text) {
     std::string out = "'";
     for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -129,6 +132,43 @@ Answer RankingServer::post_run(const std::string& body, const std::string& playe
     return Answer{result->status, result->body, result->get_header_value("Retry-After")};
 }
 
+Answer RankingServer::post_ticket(const std::string& player_key) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(10, 0);
+    httplib::Headers headers;
+    if (!player_key.empty()) headers.emplace("X-Varnholt-Player", player_key);
+    const auto result = client.Post("/api/v1/tickets", headers, "", "application/octet-stream");
+    if (!result) return Answer{};
+    return Answer{result->status, result->body, result->get_header_value("Retry-After")};
+}
+
+std::string RankingServer::ticketed(const std::string& replay_bytes, const std::string& player_key) {
+    Replay replay;
+    if (decode_replay(replay_bytes.data(), replay_bytes.size(), &replay) != ReplayRead::OK)
+        throw std::runtime_error("ticketed: not a replay");
+    std::string raw_key;
+    digest::from_hex(player_key, &raw_key);
+    const std::string key_hash = digest::sha256(raw_key);
+    static unsigned counter = 0;
+    const std::string ticket = digest::sha256(replay_bytes + player_key + std::to_string(++counter)).substr(0, 16);
+    sql().exec("INSERT INTO players (key_hash, tag) VALUES ($1, $2) ON CONFLICT (key_hash) DO NOTHING",
+               {db::bytes(key_hash), db::text(digest::to_hex(key_hash.substr(0, 4)))});
+    sql().exec(
+        "INSERT INTO tickets (id, player, seed, address) "
+        "SELECT $1, id, $2, '127.0.0.1' FROM players WHERE key_hash = $3",
+        {db::bytes(ticket), db::bytes(seed_of(replay.generator)), db::bytes(key_hash)});
+    replay.format_version = REPLAY_FORMAT_TICKETED;
+    replay.ticket = digest::to_hex(ticket);
+    return encode_replay(replay);
+}
+
+std::vector<std::string> RankingServer::ticketed_copies(const std::string& replay, const std::string& player_key,
+                                                        int count) {
+    std::vector<std::string> copies;
+    for (int i = 0; i < count; ++i) copies.push_back(ticketed(replay, player_key));
+    return copies;
+}
+
 Answer RankingServer::get(const std::string& path) {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(10, 0);
@@ -176,17 +216,37 @@ std::vector<std::string> golden_replays() {
     return paths;
 }
 
-std::string idle_replay(long long idle_frames) {
+namespace {
+
+// The replay the scripted game writes with `arguments` after its folder.
+std::string made_replay(const std::string& arguments) {
     std::string folder = std::string(VARNHOLT_RANKING_TEST_ROOT) + "/varnholt-idle-XXXXXX";
     if (mkdtemp(&folder[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
     std::filesystem::create_directories(folder + "/ranking");
     std::filesystem::copy_file(std::string(VARNHOLT_SOURCE_DIR) + "/ranking/default-ranking.txt",
                                folder + "/ranking/ranking.txt");
-    const std::string path = run_command(shell_quoted(VARNHOLT_REPLAY_MAKER) + " " + shell_quoted(folder) + " " +
-                                         std::to_string(idle_frames));
+    const std::string path =
+        run_command(shell_quoted(VARNHOLT_REPLAY_MAKER) + " " + shell_quoted(folder) + " " + arguments);
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     std::filesystem::remove_all(folder);
     return bytes.str();
+}
+
+}  // namespace
+
+std::string idle_replay(long long idle_frames) { return made_replay(std::to_string(idle_frames)); }
+
+std::string run_with_ticket(const std::string& hand, const std::string& ticket, const std::string& seed) {
+    return made_replay(shell_quoted(hand) + " " + shell_quoted(ticket) + " " + shell_quoted(seed));
+}
+
+std::string seed_of(const chance::Pcg32& generator) {
+    std::uint64_t words[2] = {0, 0};
+    chance::seeding_of(generator, &words[0], &words[1]);
+    std::string seed;
+    for (const std::uint64_t word : words)
+        for (int i = 0; i < 8; ++i) seed.push_back(static_cast<char>((word >> (8 * i)) & 0xFF));
+    return seed;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database.h"
+#include "replay/chance.h"
 
 struct Answer {
     int status = 0;  // 0 when the connection failed
@@ -36,6 +37,18 @@ public:
     pid_t start_worker(const std::vector<std::string>& options = {});
 
     Answer post_run(const std::string& body, const std::string& player_key);
+    // POST /api/v1/tickets as `player_key` ("" sends no key).
+    Answer post_ticket(const std::string& player_key);
+
+    // The run in `replay` (any format 2 or 3 replay) named by a ticket of
+    // `player_key` whose seed makes exactly the generator the run began
+    // with: the ticket is stored straight into the database (as though the
+    // service had drawn that seed), so that the golden runs, played long
+    // before, can stand for runs played with a ticket. Each call makes a
+    // new ticket, so each gives other bytes.
+    std::string ticketed(const std::string& replay, const std::string& player_key);
+    // As ticketed(), `count` times: as many runs of one play.
+    std::vector<std::string> ticketed_copies(const std::string& replay, const std::string& player_key, int count);
     Answer get(const std::string& path);
 
     // A connection to the cluster, for looking at what the service stored:
@@ -83,3 +96,14 @@ std::vector<std::string> golden_replays();
 // real game (tests/replays/maker.cpp), so it verifies as the run it is; its
 // verification costs about as much more CPU time as it has more frames.
 std::string idle_replay(long long idle_frames);
+
+// A run played by the scripted game with a ticket the server issued (its
+// id and seed as the answer to POST /api/v1/tickets gave them, hex): the
+// game seeds its generator from the ticket and names it in the header.
+// `hand` is "bot" for the tests' bot, else the idle frames on the game
+// over screen.
+std::string run_with_ticket(const std::string& hand, const std::string& ticket, const std::string& seed);
+
+// The seed that chance::seeded turns into `generator` (every generator
+// with an odd increment has one), as a ticket's 16 bytes.
+std::string seed_of(const chance::Pcg32& generator);

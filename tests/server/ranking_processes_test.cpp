@@ -77,7 +77,8 @@ int start_again(const RankingServer& server, std::string* out) {
 
 // The service answers and its workers verify.
 void expect_serving(RankingServer& server, int player) {
-    ASSERT_EQ(server.post_run(source_file("tests/replays/three-stages.replay"), player_key(player)).status, 202);
+    const std::string run = server.ticketed(source_file("tests/replays/three-stages.replay"), player_key(player));
+    ASSERT_EQ(server.post_run(run, player_key(player)).status, 202);
     ASSERT_TRUE(server.wait_until_verified(120));
     EXPECT_EQ(server.count("SELECT count(*) FROM runs WHERE status = 'accepted'"), 1);
 }

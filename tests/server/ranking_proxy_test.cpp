@@ -96,17 +96,15 @@ TEST(RankingProxy, TwoPlayersBehindNginxAreLimitedApart) {
     ASSERT_TRUE(nginx.running()) << "nginx did not start; see " << folder << "/error.log";
 
     const std::string bytes = source_file("tests/replays/three-stages.replay");
-    Replay replay;
-    ASSERT_EQ(decode_replay(bytes.data(), bytes.size(), &replay), ReplayRead::OK);
     int player = 0;
     // A submission through nginx from `source`, other bytes and another
     // player key each time, with `forwarded` as the player's own header.
     auto submit = [&](const std::string& source, const std::string& forwarded = "") {
-        replay.date += 1;
         ++player;
         const std::string headers = "X-Varnholt-Player: " + player_key(player) + "\r\n" +
                                     (forwarded.empty() ? "" : "X-Forwarded-For: " + forwarded + "\r\n");
-        return request_from(source, nginx.port(), http_request("POST", "/api/v1/runs", headers, encode_replay(replay)))
+        return request_from(source, nginx.port(),
+                            http_request("POST", "/api/v1/runs", headers, server.ticketed(bytes, player_key(player))))
             .status;
     };
     // The first player spends its address's burst of two...

@@ -26,8 +26,8 @@ Replay decoded(const std::string& bytes) {
 
 std::string three_stages() { return source_file("tests/replays/three-stages.replay"); }
 
-// The golden replays are honest format 2 runs: each is accepted with the
-// score its header names, and the board orders them by score, a tie (two of
+// The golden replays are honest runs, here each named by a ticket of its
+// player: each is accepted with the score its header names, and the board orders them by score, a tie (two of
 // them score 0) going to the run accepted first. The board is read before
 // they come too: what a front kept of it must not outlive the verdicts.
 TEST(RankingService, GoldenReplaysAreAcceptedWithTheirScoresAndTheBoardOrdersThem) {
@@ -40,9 +40,10 @@ TEST(RankingService, GoldenReplaysAreAcceptedWithTheirScoresAndTheBoardOrdersThe
         long long accepted_order = 0;
     };
     std::vector<Expected> expected;
+    std::vector<std::string> sent;
     int player = 0;
     for (const std::string& path : golden_replays()) {
-        const std::string bytes = source_file(path);
+        const std::string bytes = server.ticketed(source_file(path), player_key(player));
         const Answer answer = server.post_run(bytes, player_key(player++));
         ASSERT_EQ(answer.status, 202) << path << ": " << answer.body;
         const json body = json::parse(answer.body);
@@ -52,6 +53,7 @@ TEST(RankingService, GoldenReplaysAreAcceptedWithTheirScoresAndTheBoardOrdersThe
         EXPECT_TRUE(outcome.accepted) << path << ": " << outcome.reason;
         EXPECT_EQ(outcome.score, decoded(bytes).score) << path;
         expected.push_back({body["id"], outcome});
+        sent.push_back(bytes);
     }
     ASSERT_GE(expected.size(), 3u);
     ASSERT_TRUE(server.wait_until_verified(60));
@@ -99,7 +101,7 @@ TEST(RankingService, GoldenReplaysAreAcceptedWithTheirScoresAndTheBoardOrdersThe
     // The replay comes back byte for byte.
     const Answer replay = server.get("/replays/" + expected.back().id + ".replay");
     EXPECT_EQ(replay.status, 200);
-    EXPECT_EQ(replay.body, source_file(golden_replays().back()));
+    EXPECT_EQ(replay.body, sent.back());
 }
 
 // Replays changed after the run: each is refused with the verifier's own reason.
@@ -126,7 +128,7 @@ TEST(RankingService, ForgedReplaysAreRefusedWithTheirReason) {
     server.start({"--workers", "1"});
     std::vector<std::pair<std::string, std::string>> sent;  // what, bytes
     for (const auto& [what, replay] : forgeries) {
-        const std::string bytes = encode_replay(replay);
+        const std::string bytes = server.ticketed(encode_replay(replay), player_key(1));
         const Answer answer = server.post_run(bytes, player_key(1));
         ASSERT_EQ(answer.status, 202) << what << ": " << answer.body;
         sent.emplace_back(what, bytes);
@@ -142,25 +144,6 @@ TEST(RankingService, ForgedReplaysAreRefusedWithTheirReason) {
         EXPECT_EQ(status["reason"], outcome.reason);
     }
     EXPECT_EQ(json::parse(server.get("/api/v1/board").body)["total"], 0);
-}
-
-TEST(RankingService, TheSameReplayTwiceIsOneRun) {
-    RankingServer server;
-    server.start({"--workers", "1"});
-    const std::string bytes = three_stages();
-    const Answer first = server.post_run(bytes, player_key(1));
-    ASSERT_EQ(first.status, 202);
-    ASSERT_TRUE(server.wait_until_verified(60));
-    // Again from the same player, and from another: the same id, its status now.
-    for (const int player : {1, 2}) {
-        const Answer again = server.post_run(bytes, player_key(player));
-        EXPECT_EQ(again.status, 202);
-        EXPECT_EQ(json::parse(again.body)["id"], json::parse(first.body)["id"]);
-        EXPECT_EQ(json::parse(again.body)["status"], verify_run(bytes).accepted ? "accepted" : "refused");
-    }
-    EXPECT_EQ(server.count("SELECT count(*) FROM runs"), 1);
-    EXPECT_EQ(server.count("SELECT sum(tries) FROM runs"), 1);
-    EXPECT_LE(json::parse(server.get("/api/v1/board").body)["total"].get<int>(), 1);
 }
 
 // Nothing of a refused request is kept: no run, no player.
@@ -217,21 +200,19 @@ TEST(RankingService, SubmissionsPastTheRateLimitWaitTheirTurn) {
     RankingServer server;
     server.start({"--workers", "0", "--key-burst", "2", "--key-per-minute", "1", "--address-burst", "5",
                   "--address-per-minute", "1"});
-    Replay replay = decoded(three_stages());
-    auto next = [&replay] {
-        replay.date += 1;  // other bytes each time
-        return encode_replay(replay);
+    auto post = [&server](int player) {
+        return server.post_run(server.ticketed(three_stages(), player_key(player)), player_key(player));
     };
-    EXPECT_EQ(server.post_run(next(), player_key(1)).status, 202);
-    EXPECT_EQ(server.post_run(next(), player_key(1)).status, 202);
-    const Answer limited = server.post_run(next(), player_key(1));
+    EXPECT_EQ(post(1).status, 202);
+    EXPECT_EQ(post(1).status, 202);
+    const Answer limited = post(1);
     EXPECT_EQ(limited.status, 429);
     EXPECT_GE(std::stoi(limited.retry_after), 1);
     // Another player from the same address, until the address's own limit
     // (the refused submission took its share of it too).
-    EXPECT_EQ(server.post_run(next(), player_key(2)).status, 202);
-    EXPECT_EQ(server.post_run(next(), player_key(3)).status, 202);
-    EXPECT_EQ(server.post_run(next(), player_key(4)).status, 429);
+    EXPECT_EQ(post(2).status, 202);
+    EXPECT_EQ(post(3).status, 202);
+    EXPECT_EQ(post(4).status, 429);
     EXPECT_EQ(server.count("SELECT count(*) FROM runs"), 4);
 }
 
@@ -239,7 +220,7 @@ TEST(RankingService, SubmissionsPastTheRateLimitWaitTheirTurn) {
 TEST(RankingService, NamesWithMarkupAndQuotesAreShownAsText) {
     RankingServer server;
     server.start({"--workers", "0"});
-    const std::string bytes = three_stages();
+    const std::string bytes = server.ticketed(three_stages(), player_key(1));
     ASSERT_EQ(server.post_run(bytes, player_key(1)).status, 202);
     // The worker's own statements store this verdict, as a worker would.
     const std::string hostile = "<b>\"'&x');DROP TABLE runs;--";
@@ -256,7 +237,9 @@ TEST(RankingService, NamesWithMarkupAndQuotesAreShownAsText) {
     EXPECT_EQ(server.count("SELECT count(*) FROM runs"), 1);
     const json board = json::parse(server.get("/api/v1/board").body);
     EXPECT_EQ(board["rows"][0]["name"], hostile);
-    EXPECT_EQ(board["rows"][0]["date"], "2023-11-14");
+    // The run's date is its ticket's issue, whatever the verdict said.
+    EXPECT_EQ(board["rows"][0]["date"],
+              server.sql().exec("SELECT to_char(issued_at AT TIME ZONE 'UTC', 'YYYY-MM-DD') FROM tickets").get(0, 0));
     const std::string page = server.get("/").body;
     EXPECT_NE(page.find("&lt;b&gt;&quot;&#39;&amp;x&#39;);DROP TABLE runs;--"), std::string::npos);
     EXPECT_EQ(page.find("<b>"), std::string::npos);
@@ -269,10 +252,8 @@ TEST(RankingService, NamesWithMarkupAndQuotesAreShownAsText) {
 TEST(RankingService, ARunWithoutANameShowsThePlayersLatest) {
     RankingServer server;
     server.start({"--workers", "0"});
-    Replay replay = decoded(three_stages());
-    auto store = [&server, &replay](int player, const std::string& name, int score) {
-        replay.date += 1;
-        const std::string bytes = encode_replay(replay);
+    auto store = [&server](int player, const std::string& name, int score) {
+        const std::string bytes = server.ticketed(three_stages(), player_key(player));
         EXPECT_EQ(server.post_run(bytes, player_key(player)).status, 202);
         runs::Claim claim;
         EXPECT_TRUE(runs::claim(server.sql(), "test", 60, &claim));

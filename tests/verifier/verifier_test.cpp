@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "replay/replay_file.h"
 #include "shell/verify.h"
 
 namespace {
@@ -59,6 +60,78 @@ TEST(VerifierLibrary, BytesThatAreNotAReplayAreSaidSo) {
         EXPECT_EQ(verdict.reason, c.reason);
         EXPECT_EQ(verdict.line(), c.reason);
     }
+}
+
+Replay decoded(const std::string& bytes) {
+    Replay replay;
+    EXPECT_EQ(decode_replay(bytes.data(), bytes.size(), &replay), ReplayRead::OK);
+    return replay;
+}
+
+// A run's date against the time its file was written: from the day replays
+// began to a day after the writing.
+TEST(VerifierLibrary, AHeaderDateTheRunCannotHaveIsNotEligible) {
+    const Replay three = decoded(golden("three-stages.replay"));
+    const std::int64_t written = three.date + 3600;
+    const struct {
+        const char* what;
+        std::int64_t date;
+        int status;
+    } cases[] = {
+        {"the run's own date", three.date, 0},
+        {"the first second of replays", REPLAYS_BEGAN, 0},
+        {"a day after the writing, to the second", written + DATE_SLACK_SECONDS, 0},
+        {"zero", 0, 4},
+        {"a second before replays", REPLAYS_BEGAN - 1, 4},
+        {"minus one", -1, 4},
+        {"a day and a second after the writing", written + DATE_SLACK_SECONDS + 1, 4},
+        {"the year 2100", 4102444800, 4},
+    };
+    VerifyLimits limits;
+    limits.written_at = written;
+    for (const auto& c : cases) {
+        Replay dated = three;
+        dated.date = c.date;
+        const Verdict verdict = verify_replay_bytes(encode_replay(dated), limits);
+        EXPECT_EQ(verdict.exit_status(), c.status) << c.what << ": " << verdict.line();
+        if (c.status != 0) {
+            EXPECT_NE(verdict.line().find("the header's date"), std::string::npos) << verdict.line();
+        }
+    }
+}
+
+// What a file says is printed escaped: no byte of it steers a terminal.
+TEST(VerifierLibrary, AFilesTextIsPrintedEscaped) {
+    Replay foreign = decoded(golden("three-stages.replay"));
+    foreign.game_version = "1.0\x1b[2J\n\x9b";
+    const std::string line = verify_replay_bytes(encode_replay(foreign)).line();
+    EXPECT_NE(line.find("recorded by game version 1.0\\x1b[2J\\x0a\\x9b"), std::string::npos) << line;
+    for (const char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << static_cast<int>(c) << " in " << line;
+}
+
+// A run named by a ticket (format 3) plays as the same run did in format 2,
+// and a bound on its frames stops it there, not eligible.
+TEST(VerifierLibrary, ATicketedRunVerifiesAsItsRunAndABoundStopsIt) {
+    const std::string three = golden("three-stages.replay");
+    Replay ticketed = decoded(three);
+    ticketed.format_version = REPLAY_FORMAT_TICKETED;
+    ticketed.ticket = "0123456789abcdef0123456789abcdef";
+    const std::string bytes = encode_replay(ticketed);
+    EXPECT_EQ(decoded(bytes).ticket, ticketed.ticket);
+    const Verdict verdict = verify_replay_bytes(bytes);
+    EXPECT_EQ(verdict.line(), verify_replay_bytes(three).line());
+    EXPECT_EQ(verdict.ticket, ticketed.ticket);
+    EXPECT_GT(verdict.numbers.enemies_shot, 0);
+    EXPECT_GT(verdict.numbers.pointer_per_frame, 0);
+
+    VerifyLimits limits;
+    limits.max_frames = 1000;
+    const Verdict bounded = verify_replay_bytes(bytes, limits);
+    EXPECT_EQ(bounded.exit_status(), 4);
+    EXPECT_EQ(bounded.at_frame, 1001);
+    EXPECT_EQ(bounded.reason, "longer than 1000 frames");
+    limits.max_frames = verdict.frames;
+    EXPECT_EQ(verify_replay_bytes(bytes, limits).line(), verdict.line()) << "a run as long as the bound is played out";
 }
 
 }  // namespace

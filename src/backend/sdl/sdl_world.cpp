@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "replay/door.h"
 #include "replay/replay_folder.h"
+#include "replay/run_ticket.h"
 #include "world/world.h"
 
 namespace platform {
@@ -25,6 +26,7 @@ void start_world_sending() {
         return;
     }
     listen_to_saved_replays(world::send_saved_replay);
+    run_ticket::listen_to_taken(world::ticket_taken);
     world::start_sending(server, replay_folder_of(single_copy::instance_file_path()) + "/" + world::OUTBOX_FOLDER);
 }
 
