@@ -152,7 +152,7 @@ TicketLook look_up_ticket(db::Connection& connection, const std::string& ticket)
     const db::Result found = connection.exec_prepared(
         "look_up_ticket",
         "SELECT p.key_hash, t.seed, extract(epoch FROM t.issued_at)::bigint, "
-        "  extract(epoch FROM now() - t.issued_at)::bigint, r.id, r.status "
+        "  extract(epoch FROM now() - t.issued_at)::bigint, r.id, r.status, r.review = 'hidden' "
         "FROM tickets t JOIN players p ON p.id = t.player "
         "LEFT JOIN runs r ON r.ticket = t.id AND r.status IN ('pending', 'accepted') WHERE t.id = $1::bytea",
         {db::bytes(ticket)});
@@ -165,6 +165,7 @@ TicketLook look_up_ticket(db::Connection& connection, const std::string& ticket)
     if (!found.is_null(0, 4)) {
         look.run = bytea(found, 0, 4);
         look.run_status = found.get(0, 5);
+        look.run_hidden = found.get(0, 6) == "t";
     }
     return look;
 }

@@ -60,6 +60,7 @@ struct TicketLook {
     std::int64_t age = 0;  // seconds since its issue, by the database's clock
     std::string run;       // raw id of the pending or accepted run it carries ("" when none)
     std::string run_status;
+    bool run_hidden = false;  // the run it carries was hidden by review
 };
 TicketLook look_up_ticket(db::Connection& connection, const std::string& ticket);
 

@@ -252,6 +252,9 @@ private:
         if (!look.found) return world_protocol::NO_TICKET;
         if (look.key_hash != key_hash) return world_protocol::TICKET_OF_ANOTHER_PLAYER;
         *carried = look.run == run_id;
+        // The very run again: on the board already, or still to be verified
+        // (its status is answered again); hidden by review, it stands nowhere.
+        if (*carried && look.run_hidden) return world_protocol::TICKET_ALREADY_USED;
         if (*carried)
             return look.run_status == world_protocol::STATUS_ACCEPTED ? world_protocol::RUN_ALREADY_ON_BOARD : "";
         if (!look.run.empty()) return world_protocol::TICKET_ALREADY_USED;

@@ -385,6 +385,7 @@ TEST(RankingReview, ABotsRunIsFlaggedAndHiddenByAReviewThatLeavesATrail) {
     const json status = json::parse(server.get("/api/v1/runs/" + id_of(bot)).body);
     EXPECT_EQ(status["status"], "refused");
     EXPECT_EQ(status["reason"], "hidden by review: aimed by a program <b>");
+    EXPECT_EQ(refusal(server.post_run(bot, bot_key)), protocol::TICKET_ALREADY_USED) << "sent again, it stays off";
 
     // The trail: who (the operator's login and the database's role), what, why, when.
     const db::Result trail = server.sql().exec(
