@@ -11,11 +11,14 @@ run: build
 
 # The world ranking on this machine: a PostgreSQL cluster in ranking-server/
 # (made on the first run), migrated, and the service on 127.0.0.1:8080 with
-# two workers. Ctrl+C stops both.
+# two workers. Ctrl+C stops both. Where `make web` has built the browser
+# edition, it is served at /play/ (WEB_BUILD names another folder).
 RANKING_PACKAGES = postgresql libboost-dev libpq-dev libssl-dev nlohmann-json3-dev
+WEB_BUILD ?= build-web
 ranking-server: build
 	tools/install-deps.sh $(RANKING_PACKAGES)
-	tools/ranking-server.sh run ranking-server --listen 127.0.0.1:8080 --workers 2
+	tools/ranking-server.sh run ranking-server --listen 127.0.0.1:8080 --workers 2 \
+	  $(if $(wildcard $(WEB_BUILD)/index.html),--web $(WEB_BUILD))
 
 # The end-to-end tests play the real game in an X server of its own, alone and
 # under a window manager; the desktop files are checked by Debian's validators,

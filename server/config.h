@@ -30,6 +30,7 @@ struct RankingConfig {
     int address_burst = 240;
     int lease_seconds = 60;     // a claimed run goes back to the queue after this
     int verify_cpu_ms = 10000;  // CPU time one verification may take before its worker is ended
+    std::string web;            // the browser edition's folder, served at /play/; empty: none
     bool help = false;
 };
 
