@@ -25,8 +25,10 @@ ranking-server: build
 # and the installed replay file type by shared-mime-info and gio.
 # The world ranking's tests start PostgreSQL, load the board in chromium and
 # put nginx in front of the service.
+# The browser edition's tests drive chromium from node with puppeteer-core,
+# which tests/web/install.sh brings from npm into ~/.cache/varnholt/web-tests.
 TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base \
-  shared-mime-info libglib2.0-bin postgresql chromium curl nginx
+  shared-mime-info libglib2.0-bin postgresql chromium curl nginx nodejs npm
 
 # The Windows edition's tests (label windows) run it under Wine; before
 # them, what needs root for its cross-build (its packages, the deb-src entry
@@ -37,6 +39,7 @@ WINDOWS_TESTED = $(filter-out OFF,$(WINDOWS_TESTS))
 WINDOWS_TEST_PACKAGES = wine wine64 unzip
 test: build
 	tools/install-deps.sh $(TEST_PACKAGES) $(if $(WINDOWS_TESTED),$(WINDOWS_TEST_PACKAGES))
+	tests/web/install.sh
 	$(if $(WINDOWS_TESTED),windows/build.sh --prepare)
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
