@@ -4,7 +4,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-sanitize deps build clean package assets ranking-server windows
+.PHONY: run test test-sanitize deps build clean package assets ranking-server windows web
 
 run: build
 	tools/run-game.sh $(BUILD)
@@ -59,7 +59,7 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)
 
 # The Debian package, made by Debian's own tools from debian/ (its headless
 # tests run during the build). dpkg-buildpackage writes the .deb beside this
@@ -76,6 +76,14 @@ package: deps
 WINDOWS_BUILD ?= build-windows
 windows:
 	JOBS=$(JOBS) windows/build.sh $(WINDOWS_BUILD)
+
+# The browser edition, built with Debian's emscripten from Debian's own
+# sources (web/README.md): build-web/index.html with the game's script, wasm
+# and data, and the verifier for node. The libraries are built once into
+# ~/.cache/varnholt/web/.
+WEB_BUILD ?= build-web
+web:
+	JOBS=$(JOBS) web/build.sh $(WEB_BUILD)
 
 # Regenerates every picture, sound and the shipped ranking from tools/assets/.
 assets:

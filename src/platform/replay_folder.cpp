@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/background.h"
 #include "platform/files.h"
 #include "platform/world.h"
 
@@ -155,6 +156,7 @@ std::string save_replay(const Replay& replay, const std::string& folder) {
 
 void save_replay_later(Replay replay, const std::string& folder, const int* kept_scores, int kept_count) {
     Job job{std::move(replay), folder, std::vector<int>(kept_scores, kept_scores + std::max(kept_count, 0))};
+    if (!background::has_threads()) return write_and_prune(job);
     {
         std::lock_guard<std::mutex> hold(writer.lock);
         writer.jobs.push_back(std::move(job));

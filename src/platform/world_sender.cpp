@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/background.h"
 #include "platform/files.h"
 #include "platform/replay_file.h"
 #include "platform/world.h"
@@ -95,6 +96,7 @@ bool file_in_outbox(const std::string& outbox, const SavedReplay& replay) {
 
 // Waits `seconds` unless the game ends first. False when it ended.
 bool wait_unless_stopped(int seconds) {
+    if (!background::has_threads()) return false;  // the frame waits for no busy server
     Sender& s = sender();
     std::unique_lock<std::mutex> hold(s.lock);
     return !s.wake.wait_for(hold, std::chrono::seconds(seconds), [&s] { return s.stopping; });
@@ -192,6 +194,23 @@ void send_pass(const std::string& server, const std::string& outbox, std::vector
     }
 }
 
+// Puts replays in the outbox; those it cannot take go to `unfiled`, to be
+// sent once from there (unless the game ends).
+void file_all(std::vector<SavedReplay>* replays, std::vector<SavedReplay>* unfiled, bool stop) {
+    for (SavedReplay& replay : *replays) {
+        if (file_in_outbox(sender().outbox, replay)) continue;
+        warn(replay.name + " cannot be put in the outbox");
+        if (!stop) unfiled->push_back(std::move(replay));
+    }
+}
+
+// Without threads (the browser): one pass on the frame that asks for it.
+void send_on_frame(std::vector<SavedReplay> replays) {
+    std::vector<SavedReplay> unfiled;
+    file_all(&replays, &unfiled, false);
+    send_pass(sender().server, sender().outbox, &unfiled);
+}
+
 void run_sender() {
     Sender& s = sender();
     std::vector<SavedReplay> unfiled;  // not in the outbox (it could not be written): sent once from here
@@ -207,11 +226,7 @@ void run_sender() {
             s.pass_due = false;
             stop = s.stopping;
         }
-        for (SavedReplay& replay : taken) {
-            if (file_in_outbox(s.outbox, replay)) continue;
-            warn(replay.name + " cannot be put in the outbox");
-            if (!stop) unfiled.push_back(std::move(replay));
-        }
+        file_all(&taken, &unfiled, stop);
         if (stop) return;
         if (pass) send_pass(s.server, s.outbox, &unfiled);
     }
@@ -226,7 +241,7 @@ void start_sending(const std::string& server, const std::string& outbox) {
     // A program that ends without end() (a ranking it cannot read) still
     // stops the thread before the statics go.
     std::call_once(stop_at_exit, [] { std::atexit(stop_sending); });
-    std::lock_guard<std::mutex> hold(s.lock);
+    std::unique_lock<std::mutex> hold(s.lock);
     s.server = server;
     s.outbox = outbox;
     s.started = true;
@@ -235,7 +250,12 @@ void start_sending(const std::string& server, const std::string& outbox) {
     s.pass_due = true;  // the outbox goes at the start
     s.queued.clear();
     s.cancel = false;
-    s.thread = std::thread(run_sender);
+    if (background::has_threads()) {
+        s.thread = std::thread(run_sender);
+        return;
+    }
+    hold.unlock();
+    send_on_frame({});
 }
 
 void send_saved_replay(const std::string& name, const std::string& bytes, int score) {
@@ -243,6 +263,11 @@ void send_saved_replay(const std::string& name, const std::string& bytes, int sc
     Sender& s = sender();
     std::unique_lock<std::mutex> hold(s.lock);
     if (!s.started) return;
+    if (s.running && !background::has_threads()) {
+        hold.unlock();
+        send_on_frame({SavedReplay{name, bytes}});
+        return;
+    }
     if (s.running) {
         s.queued.push_back(SavedReplay{name, bytes});
         s.wake.notify_all();
@@ -262,7 +287,7 @@ void stop_sending() {
         s.cancel = true;
     }
     s.wake.notify_all();
-    s.thread.join();
+    if (s.thread.joinable()) s.thread.join();
     std::lock_guard<std::mutex> hold(s.lock);
     s.running = false;
 }

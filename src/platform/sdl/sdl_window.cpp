@@ -41,7 +41,7 @@ struct WindowRequest {
 
 WindowRequest request;
 SDL_Window* game_window = nullptr;
-bool open = false;  // init() succeeded
+bool is_open = false;  // init() succeeded
 bool cursor_shown = true;
 
 int fail(const char* reason, const char* detail = nullptr) {
@@ -113,7 +113,7 @@ void close_window() {
 }  // namespace
 
 SDL_Window* window() { return game_window; }
-bool window_open() { return open; }
+bool window_open() { return is_open; }
 
 std::uint32_t background_rgb() {
     return (static_cast<std::uint32_t>(request.background[0]) << 16) |
@@ -231,14 +231,14 @@ int init() {
     reset_window_events();
     cursor_shown = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
     start_frame_clock();
-    open = true;
+    is_open = true;
     start_world_sending();
     return 0;
 }
 
 void end() {
     if (game_window == nullptr) return;
-    open = false;
+    is_open = false;
     // The last run's replay may still be on its way to the disk.
     wait_for_replay_writes();
     save_player_settings(true);

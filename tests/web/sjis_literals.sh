@@ -1,0 +1,34 @@
+#!/bin/sh
+# The browser edition's Shift-JIS texts: every game file with its literals
+# spelled out by web/sjis_literals.py, compiled without -fexec-charset, gives
+# the same object, bytes of every text included, as the file itself compiled
+# by GCC with -fexec-charset=CP932 (the Linux and Windows builds' way).
+#   tests/web/sjis_literals.sh SOURCE_ROOT
+set -eu
+root=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+flags="-std=c++17 -O1 -g0 -I$root/src -DVARNHOLT_VERSION=\"1.0\" -finput-charset=UTF-8"
+checked=0
+with_text=0
+for source in "$root"/src/game/*.cpp "$root"/src/shell/*.cpp "$root"/src/play/*.cpp "$root"/src/screens/*.cpp \
+  "$root"/src/ranking/*.cpp; do
+  name=$(echo "${source#"$root"/src/}" | tr / _)
+  python3 "$root/web/sjis_literals.py" "$source" "$work/$name"
+  g++ $flags -fexec-charset=CP932 -c "$source" -o "$work/gcc.o"
+  g++ $flags -c "$work/$name" -o "$work/escaped.o"
+  strip --strip-all "$work/gcc.o" "$work/escaped.o"
+  if ! cmp -s "$work/gcc.o" "$work/escaped.o"; then
+    echo "FAIL: ${source#"$root"/} compiles to other bytes once its texts are spelled out" >&2
+    exit 1
+  fi
+  checked=$((checked + 1))
+  if grep -q '\\[0-7][0-7][0-7]' "$work/$name"; then with_text=$((with_text + 1)); fi
+done
+# A generator that spelled nothing out would pass the comparison for files
+# without texts only: the game's screens hold many.
+if [ "$with_text" -eq 0 ]; then
+  echo "FAIL: no file had a text beyond ASCII spelled out" >&2
+  exit 1
+fi
+echo "PASS: $checked game files, $with_text with Shift-JIS texts, compile to GCC's CP932 bytes"
