@@ -33,13 +33,15 @@ TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-u
 # The Windows edition's tests (label windows) run it under Wine; before
 # them, what needs root for its cross-build (its packages, the deb-src entry
 # its libraries come through). WINDOWS_TESTS=OFF leaves them out, AUTO keeps
-# them only where its libraries are already built.
+# them only where its libraries are already built. The browser edition's
+# build (test web_build, label web) needs the same root's part first.
 WINDOWS_TESTS ?= ON
 WINDOWS_TESTED = $(filter-out OFF,$(WINDOWS_TESTS))
 WINDOWS_TEST_PACKAGES = wine wine64 unzip
 test: build
 	tools/install-deps.sh $(TEST_PACKAGES) $(if $(WINDOWS_TESTED),$(WINDOWS_TEST_PACKAGES))
 	tests/web/install.sh
+	web/build.sh --prepare
 	$(if $(WINDOWS_TESTED),windows/build.sh --prepare)
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
