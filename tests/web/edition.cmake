@@ -20,13 +20,20 @@ add_test(NAME web_verifier COMMAND ${CMAKE_CURRENT_LIST_DIR}/verify_replays.sh $
 set_tests_properties(web_verifier PROPERTIES FIXTURES_REQUIRED web_edition LABELS web TIMEOUT 900)
 
 add_test(NAME web_sjis_literals COMMAND ${CMAKE_CURRENT_LIST_DIR}/sjis_literals.sh ${PROJECT_SOURCE_DIR})
-set_tests_properties(web_sjis_literals PROPERTIES LABELS web TIMEOUT 300)
+set_tests_properties(web_sjis_literals PROPERTIES FIXTURES_REQUIRED web_edition LABELS web TIMEOUT 300)
 
+# The table is made when CMake configures (the static analysis reads it
+# without building), again whenever its generator changes.
 set(VARNHOLT_WEB_TEST_TABLE ${CMAKE_CURRENT_BINARY_DIR}/web-edition/sjis_web_table.cpp)
-add_custom_command(OUTPUT ${VARNHOLT_WEB_TEST_TABLE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/web-edition
-  COMMAND python3 ${PROJECT_SOURCE_DIR}/web/cp932_table.py ${VARNHOLT_WEB_TEST_TABLE}
-  DEPENDS ${PROJECT_SOURCE_DIR}/web/cp932_table.py VERBATIM)
+set(table_script ${PROJECT_SOURCE_DIR}/web/cp932_table.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table_script})
+if(NOT EXISTS ${VARNHOLT_WEB_TEST_TABLE} OR ${table_script} IS_NEWER_THAN ${VARNHOLT_WEB_TEST_TABLE})
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/web-edition)
+  execute_process(COMMAND python3 ${table_script} ${VARNHOLT_WEB_TEST_TABLE} RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "web/cp932_table.py could not make the browser's CP932 table")
+  endif()
+endif()
 add_executable(varnholt_web_sjis_tests ${CMAKE_CURRENT_LIST_DIR}/sjis_table_test.cpp
   ${PROJECT_SOURCE_DIR}/src/platform/sjis_web.cpp ${VARNHOLT_WEB_TEST_TABLE})
 target_include_directories(varnholt_web_sjis_tests PRIVATE ${PROJECT_SOURCE_DIR}/src)
