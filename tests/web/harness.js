@@ -128,10 +128,11 @@ async function canvasPixels(page) {
   const text = await page.evaluate(() => {
     const canvas = document.getElementById('canvas');
     const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
+    copy.width = 950;
+    copy.height = 600;
     const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
+    // A game that has ended leaves no picture: black.
+    if (canvas.width > 0 && canvas.height > 0) context.drawImage(canvas, 0, 0);
     const rgba = context.getImageData(0, 0, copy.width, copy.height).data;
     let out = '';
     for (let i = 0; i < rgba.length; i += 4) out += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
@@ -184,7 +185,7 @@ function readXwd(bytes) {
   const field = (n) => bytes.readUInt32BE(n * 4);
   const headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
   const bitsPerPixel = field(11), bytesPerLine = field(12), colourmapEntries = field(19);
-  const masks = [field(13), field(14), field(15)];
+  const masks = [field(14), field(15), field(16)];
   const start = headerSize + colourmapEntries * 12;
   const shift = (mask) => Math.log2(mask & -mask);
   const out = Buffer.alloc(width * height * 3);
@@ -220,22 +221,36 @@ async function waitForScreen(page, name, ms) {
     if (line) throw new Error('waiting for the ' + name + ': the page says ' + line);
     last = await canvasPixels(page);
     if (screens[name](last)) return last;
-    if (Date.now() > until) throw new Error('the ' + name + ' did not show');
+    if (Date.now() > until) {
+      const shot = path.join(os.tmpdir(), 'varnholt-web-no-' + name + '.png');
+      await page.screenshot({ path: shot }).catch(() => {});
+      throw new Error('the ' + name + ' did not show (the page as it was: ' + shot + ')');
+    }
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
 }
 
-// A click at a point of the game's picture, wherever the canvas stands.
-async function clickAt(page, x, y, button) {
+// Where a point of the game's picture is on the page.
+async function onPage(page, x, y) {
   const box = await page.$eval('#canvas', (c) => {
     const r = c.getBoundingClientRect();
     return { left: r.left, top: r.top, width: r.width, height: r.height };
   });
-  await page.mouse.click(box.left + x * box.width / WIDTH, box.top + y * box.height / HEIGHT,
-    { button: button || 'left' });
+  return [box.left + x * box.width / WIDTH, box.top + y * box.height / HEIGHT];
+}
+
+async function moveTo(page, x, y) {
+  const [px, py] = await onPage(page, x, y);
+  await page.mouse.move(px, py);
+}
+
+// A click at a point of the game's picture, wherever the canvas stands.
+async function clickAt(page, x, y, button) {
+  const [px, py] = await onPage(page, x, y);
+  await page.mouse.click(px, py, { button: button || 'left' });
 }
 
 module.exports = {
   SOURCE, WIDTH, HEIGHT, env, temporaryFolder, pageOnlyFolder, Ranking, browser, open, statusLine,
-  waitForStatus, canvasPixels, Picture, steadyPicture, readXwd, screens, waitForScreen, clickAt,
+  waitForStatus, canvasPixels, Picture, steadyPicture, readXwd, screens, waitForScreen, moveTo, clickAt,
 };

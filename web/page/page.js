@@ -266,8 +266,22 @@
 
   // ------------------------------------------------------------ the end
   function ended() {
+    if (!again.hidden) return;
     again.hidden = false;
     again.focus();
+  }
+
+  // The game's end as the page sees it: SDL closes the window, which leaves
+  // the canvas without a size. (emscripten calls onExit only when main
+  // returns without ever having slept, which the game's frame loop does.)
+  function watchForTheEnd() {
+    let drawn = false;
+    const timer = setInterval(function () {
+      if (canvas.width > 0) { drawn = true; return; }
+      if (!drawn) return;
+      clearInterval(timer);
+      ended();
+    }, 250);
   }
   again.addEventListener('click', function () {
     // A watched run ends in play: the page again, without #watch.
@@ -298,6 +312,7 @@
       printErr: function (text) { console.error(text); },
       locateFile: function (name) { return name; },
     };
+    watchForTheEnd();
     const script = document.createElement('script');
     script.src = 'varnholt.js';
     script.onerror = function () { fail('ゲームを読み込めません (varnholt.js)'); };
