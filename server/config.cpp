@@ -83,6 +83,7 @@ const std::map<std::string, Setter>& keys() {
         {"key-cpu-ms-per-minute", number(&RankingConfig::key_cpu_ms_per_minute, 1, INT_MAX / 2)},
         {"lease-seconds", number(&RankingConfig::lease_seconds, 1, 86400)},
         {"verify-cpu-ms", number(&RankingConfig::verify_cpu_ms, 1, 3600000)},
+        {"web", words(&RankingConfig::web)},
     };
     return table;
 }
@@ -254,6 +255,9 @@ Options (each also a "key = value" line of the config file):
                               past it the worker process is ended and
                               restarted, and the run is tried again (three
                               tries, then refused)
+  --web DIR                   serve the browser edition (make web's
+                              build-web/) at /play/; the folder is read
+                              when the service starts. Default: none
   --help                      this text
 
 Exit status: 0 done (or stopped by SIGINT or SIGTERM), 1 the database or the

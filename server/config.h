@@ -43,6 +43,7 @@ struct RankingConfig {
     int key_cpu_ms_per_minute = 6000;
     int lease_seconds = 60;     // a claimed run goes back to the queue after this
     int verify_cpu_ms = 10000;  // CPU time one verification may take before its worker is ended
+    std::string web;            // the browser edition's folder, served at /play/; empty: none
     bool help = false;
 };
 

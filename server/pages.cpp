@@ -27,9 +27,9 @@ table { margin: 0 auto; border-collapse: collapse; font-size: 26px; }
 th { font-size: 16px; color: #0082ff; padding: 4px 14px; font-weight: normal; }
 td { padding: 4px 14px; white-space: nowrap; }
 td.place, td.score, td.stages { text-align: right; }
-td.date, td.replay, td.review { font-size: 16px; font-family: "ＭＳ ゴシック", "MS Gothic", "IPAGothic", monospace; }
+td.date, td.replay, td.review, td.watch { font-size: 16px; font-family: "ＭＳ ゴシック", "MS Gothic", "IPAGothic", monospace; }
 a { color: #ffffff; }
-td.replay a { color: #84d600; }
+td.replay a, td.watch a { color: #84d600; }
 span.reviewed { color: #84d600; }
 span.awaiting, span.before-tickets { color: #0082ff; }
 p.note { text-align: center; color: #0082ff; font-size: 16px;
@@ -55,10 +55,11 @@ std::string review_mark(const runs::BoardRow& row) {
     return mark;
 }
 
-std::string run_rows(const std::vector<runs::BoardRow>& rows, bool link_players) {
+std::string run_rows(const std::vector<runs::BoardRow>& rows, bool link_players, bool watch_links) {
     std::string html =
         "<table id=\"board\">\n<thead><tr><th>順位</th><th>名前</th><th>スコア</th><th>ステージ</th>"
-        "<th>日付</th><th>確認</th><th>リプレイ</th></tr></thead>\n<tbody>\n";
+        "<th>日付</th><th>確認</th><th>リプレイ</th>";
+    html += watch_links ? "<th>観戦</th></tr></thead>\n<tbody>\n" : "</tr></thead>\n<tbody>\n";
     for (const runs::BoardRow& row : rows) {
         const std::string name = escape(shown_name(row.name));
         // A player's run other than their best is not on the board: no place.
@@ -68,7 +69,10 @@ std::string run_rows(const std::vector<runs::BoardRow>& rows, bool link_players)
         html += "</td><td class=\"score\">" + std::to_string(row.score) + "点</td><td class=\"stages\">" +
                 std::to_string(row.stages) + "</td><td class=\"date\">" + date(row.played_at) +
                 "</td><td class=\"review\">" + review_mark(row) + "</td><td class=\"replay\"><a href=\"/replays/" +
-                escape(row.run) + ".replay\" download>" + "ダウンロード</a></td></tr>\n";
+                escape(row.run) + ".replay\" download>" + "ダウンロード</a></td>";
+        // The run played back in the browser edition, with the watching keys of the desktop.
+        if (watch_links) html += "<td class=\"watch\"><a href=\"/play/#watch=" + escape(row.run) + "\">見る</a></td>";
+        html += "</tr>\n";
     }
     return html + "</tbody>\n</table>\n";
 }
@@ -123,18 +127,18 @@ std::string date(std::int64_t seconds) {
     return text;
 }
 
-std::string board_page(const runs::Board& board) {
+std::string board_page(const runs::Board& board, bool watch_links) {
     std::string content = "<h2>ランキング</h2>\n";
     if (board.rows.empty()) {
         content += "<p class=\"note\">まだ誰も載っていません</p>\n";
     } else {
-        content += run_rows(board.rows, true);
+        content += run_rows(board.rows, true, watch_links);
         content += "<p class=\"note\">" + std::to_string(board.total) + "人のプレイヤー</p>\n";
     }
     return page("Varnholt ワールドランキング", content);
 }
 
-std::string player_page(const std::vector<runs::PlayerView>& players) {
+std::string player_page(const std::vector<runs::PlayerView>& players, bool watch_links) {
     std::string content;
     std::string title = "Varnholt";
     for (const runs::PlayerView& player : players) {
@@ -143,7 +147,7 @@ std::string player_page(const std::vector<runs::PlayerView>& players) {
         content += "<h2>" + name + "</h2>\n<p class=\"note\">プレイヤー " + escape(player.tag);
         content += player.place > 0 ? ": 世界" + std::to_string(player.place) + "位" : ": まだ認められた記録なし";
         content += "</p>\n";
-        if (!player.runs.empty()) content += run_rows(player.runs, false);
+        if (!player.runs.empty()) content += run_rows(player.runs, false, watch_links);
         for (const runs::BoardRow& hidden : player.hidden)
             content += "<p class=\"note hidden\">" + std::to_string(hidden.score) +
                        "点の記録は確認により外されました (hidden by review): " + escape(hidden.review_reason) +

@@ -25,8 +25,10 @@ std::string shown_name(const std::string& sjis_name);
 // "YYYY-MM-DD" in UTC.
 std::string date(std::int64_t seconds);
 
-std::string board_page(const runs::Board& board);
-std::string player_page(const std::vector<runs::PlayerView>& players);
+// With `watch_links` (the service serves the browser edition), every run's
+// row links to /play/#watch=ID, which plays that run in the browser.
+std::string board_page(const runs::Board& board, bool watch_links = false);
+std::string player_page(const std::vector<runs::PlayerView>& players, bool watch_links = false);
 std::string not_found_page();
 
 }  // namespace pages

@@ -31,6 +31,7 @@
 #include "runs.h"
 #include "schema.h"
 #include "shell/verify.h"
+#include "web_files.h"
 #include "worker.h"
 #include "world/protocol.h"
 
@@ -120,7 +121,7 @@ class Service {
     };
 
 public:
-    Service(const RankingConfig& config, std::vector<pid_t> workers)
+    Service(const RankingConfig& config, std::vector<pid_t> workers, const web_files::Files* web)
         : pool_(config.database, static_cast<std::size_t>(config.db_connections)),
           by_key_(config.key_per_minute, config.key_burst),
           by_address_(config.address_per_minute, config.address_burst),
@@ -128,7 +129,8 @@ public:
           tickets_by_address_(config.ticket_address_per_minute, config.ticket_address_burst),
           cpu_by_address_(config.address_cpu_ms_per_minute, config.address_cpu_ms_per_minute),
           cpu_by_key_(config.key_cpu_ms_per_minute, config.key_cpu_ms_per_minute),
-          workers_(std::move(workers)) {
+          workers_(std::move(workers)),
+          watch_(web != nullptr) {
         // The body is read raw, whatever its Content-Type says (curl's
         // --data-binary calls it a form); the front refused one over
         // world_protocol::MAX_REPLAY_BYTES already.
@@ -148,6 +150,10 @@ public:
              [this](const HttpRequest& q, HttpResponse& a) { show_player_page(q, a); }},
             {"GET", std::regex("/healthz"), [this](const HttpRequest&, HttpResponse& a) { show_health(a); }},
         };
+        // The browser edition, with --web.
+        if (web != nullptr)
+            routes_.push_back({"GET", std::regex("/play(/.*)?"),
+                               [web](const HttpRequest& q, HttpResponse& a) { web->answer(q, a); }});
     }
 
     // Answers one request (on one of the front's handler threads). HEAD is
@@ -362,7 +368,9 @@ private:
 
     void show_board_page(const HttpRequest&, HttpResponse& response) {
         db::Pool::Lease connection(pool_);
-        answer_page(response, 200, board_cache_.read(*connection, PAGE_ROWS, 0, "page", pages::board_page));
+        answer_page(response, 200,
+                    board_cache_.read(*connection, PAGE_ROWS, 0, "page",
+                                      [this](const runs::Board& board) { return pages::board_page(board, watch_); }));
     }
 
     void show_player_page(const HttpRequest& request, HttpResponse& response) {
@@ -370,7 +378,7 @@ private:
         const std::vector<runs::PlayerView> players =
             board_cache_.find_players(*connection, request.matches[1], PAGE_ROWS);
         if (players.empty()) return answer_page(response, 404, pages::not_found_page());
-        answer_page(response, 200, pages::player_page(players));
+        answer_page(response, 200, pages::player_page(players, watch_));
     }
 
     // 200 while this service can answer and its runs get verified: the
@@ -422,6 +430,7 @@ private:
     RateLimit cpu_by_address_;  // verification CPU time a minute, in ms, per address
     RateLimit cpu_by_key_;      // ... per player key
     const std::vector<pid_t> workers_;
+    const bool watch_;  // the board's rows link to the browser edition's watching
     std::vector<Route> routes_;
 };
 
@@ -437,7 +446,8 @@ bool split_listen(const std::string& listen, std::string* host, int* port) {
 }
 
 // The HTTP service itself, until SIGINT or SIGTERM.
-int serve_http(const RankingConfig& config, const std::string& host, int port, const std::vector<pid_t>& workers);
+int serve_http(const RankingConfig& config, const std::string& host, int port, const std::vector<pid_t>& workers,
+               const web_files::Files* web);
 
 // The front's settings from the service's.
 HttpFrontSettings front_settings(const RankingConfig& config) {
@@ -484,11 +494,22 @@ int serve(const RankingConfig& config) {
         return 1;
     }
 
+    // The browser edition is read before any worker starts: a folder that
+    // cannot be served stops the service at once.
+    web_files::Files web;
+    if (!config.web.empty()) {
+        const std::string error = web.load(config.web);
+        if (!error.empty()) {
+            std::fprintf(stderr, "varnholt-ranking: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
     // The workers beside the service: processes of their own, started
     // before any thread is.
     std::vector<pid_t> workers(static_cast<std::size_t>(config.workers));
     start_workers(config, config.workers, workers.data());
-    const int status = serve_http(config, host, port, workers);
+    const int status = serve_http(config, host, port, workers, config.web.empty() ? nullptr : &web);
     for (const pid_t pid : workers) kill(pid, SIGTERM);
     for (const pid_t pid : workers) waitpid(pid, nullptr, 0);
     return status;
@@ -496,7 +517,8 @@ int serve(const RankingConfig& config) {
 
 namespace {
 
-int serve_http(const RankingConfig& config, const std::string& host, int port, const std::vector<pid_t>& workers) {
+int serve_http(const RankingConfig& config, const std::string& host, int port, const std::vector<pid_t>& workers,
+               const web_files::Files* web) {
     // SIGINT and SIGTERM go to one thread that stops the server; every other
     // thread has them blocked.
     sigset_t stop_signals;
@@ -505,7 +527,7 @@ int serve_http(const RankingConfig& config, const std::string& host, int port, c
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    Service service(config, workers);
+    Service service(config, workers, web);
     HttpFront front(front_settings(config), [&service](const HttpRequest& request, HttpResponse& response) {
         service.answer(request, response);
     });

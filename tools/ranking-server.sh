@@ -253,6 +253,28 @@ start_service() {
         chmod 755 "$pgdir/bin"
         install -m 755 "$binary" "$pgdir/bin/varnholt-ranking"
         program=$pgdir/bin/varnholt-ranking
+        # The browser edition's folder (--web DIR), copied beside the program
+        # for the same reason; links are copied as links, so one that leads
+        # out of the folder still leads out and is not served.
+        local -a options=()
+        while [ $# -gt 0 ]; do
+            case $1 in
+            --web | --web=*)
+                local web=${1#--web=}
+                if [ "$1" = --web ]; then web=${2:?--web needs a folder}; shift; fi
+                rm -rf "$pgdir/web"
+                if [ -d "$web" ]; then
+                    cp -a "$web" "$pgdir/web"
+                    chmod -R a+rX "$pgdir/web"
+                    web=$pgdir/web
+                fi
+                options+=(--web "$web")
+                ;;
+            *) options+=("$1") ;;
+            esac
+            shift
+        done
+        set -- "${options[@]}"
     fi
     # migrate as the owner (as root PostgreSQL takes root as the owner role).
     "$binary" migrate --database "$owner_database" --service-role "$service_role" >/dev/null 9>&-

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "os/files.h"
+#include "os/storage.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ int replace_whole(const char* path, const char* bytes, std::size_t length, Makin
     bool written = error == 0 || note_failure(error);
     if (!written && exists && folder_refused) written = write_in_place(old_fd, bytes, length) || note_failure(errno);
     if (exists && ::close(old_fd) != 0) written = note_failure(errno);
+    if (written) storage::file_saved();
     return written ? 0 : -1;
 }
 

@@ -60,6 +60,12 @@ Made make_private_file(const std::string& path, const std::string& bytes) {
         made = Made::MADE;
     } else if (written && errno == EEXIST) {
         made = Made::EXISTS;
+    } else if (written) {
+        // A folder that takes no second name (the browser's storage has no
+        // links at all): renamed when the name is free, as move_aside does.
+        made = present(path)                                    ? Made::EXISTS
+               : ::rename(temporary.c_str(), path.c_str()) == 0 ? Made::MADE
+                                                                : Made::FAILED;
     }
     ::unlink(temporary.c_str());
     if (made == Made::MADE) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/background.h"
 #include "os/files.h"
 #include "platform/platform.h"
 
@@ -159,6 +160,7 @@ std::string save_replay(const Replay& replay, const std::string& folder) {
 
 void save_replay_later(Replay replay, const std::string& folder, const int* kept_scores, int kept_count) {
     Job job{std::move(replay), folder, std::vector<int>(kept_scores, kept_scores + std::max(kept_count, 0))};
+    if (!background::has_threads()) return write_and_prune(job);
     {
         std::lock_guard<std::mutex> hold(writer.lock);
         writer.jobs.push_back(std::move(job));

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/background.h"
 #include "os/files.h"
 #include "os/private_files.h"
 #include "platform/platform.h"
@@ -97,6 +98,7 @@ bool file_in_outbox(const std::string& outbox, const SavedReplay& replay) {
 
 // Waits `seconds` unless the game ends first. False when it ended.
 bool wait_unless_stopped(int seconds) {
+    if (!background::has_threads()) return false;  // the frame waits for no busy server
     Sender& s = sender();
     std::unique_lock<std::mutex> hold(s.lock);
     return !s.wake.wait_for(hold, std::chrono::seconds(seconds), [&s] { return s.stopping; });
@@ -195,6 +197,25 @@ void send_pass(const std::string& server, const std::string& outbox, std::vector
     }
 }
 
+// Puts replays in the outbox; those it cannot take go to `unfiled`, to be
+// sent once from there (unless the game ends).
+void file_all(std::vector<SavedReplay>* replays, std::vector<SavedReplay>* unfiled, bool stop) {
+    for (SavedReplay& replay : *replays) {
+        if (file_in_outbox(sender().outbox, replay)) continue;
+        warn(replay.name + " cannot be put in the outbox");
+        if (!stop) unfiled->push_back(std::move(replay));
+    }
+}
+
+// Without threads (the browser): one pass on the frame that asks for it,
+// tickets first as on the thread, so that the next run finds one at hand.
+void send_on_frame(std::vector<SavedReplay> replays) {
+    std::vector<SavedReplay> unfiled;
+    file_all(&replays, &unfiled, false);
+    keep_tickets(sender().server, tickets_path(), &sender().cancel);
+    send_pass(sender().server, sender().outbox, &unfiled);
+}
+
 void run_sender() {
     Sender& s = sender();
     std::vector<SavedReplay> unfiled;  // not in the outbox (it could not be written): sent once from here
@@ -211,11 +232,7 @@ void run_sender() {
             s.tickets_due = false;
             stop = s.stopping;
         }
-        for (SavedReplay& replay : taken) {
-            if (file_in_outbox(s.outbox, replay)) continue;
-            warn(replay.name + " cannot be put in the outbox");
-            if (!stop) unfiled.push_back(std::move(replay));
-        }
+        file_all(&taken, &unfiled, stop);
         if (stop) return;
         // Tickets first: a run begun meanwhile finds one at hand.
         keep_tickets(s.server, tickets_path(), &s.cancel);
@@ -232,7 +249,7 @@ void start_sending(const std::string& server, const std::string& outbox) {
     // A program that ends without end() (a ranking it cannot read) still
     // stops the thread before the statics go.
     std::call_once(stop_at_exit, [] { std::atexit(stop_sending); });
-    std::lock_guard<std::mutex> hold(s.lock);
+    std::unique_lock<std::mutex> hold(s.lock);
     s.server = server;
     s.outbox = outbox;
     s.started = true;
@@ -241,14 +258,27 @@ void start_sending(const std::string& server, const std::string& outbox) {
     s.pass_due = true;  // the outbox goes at the start
     s.queued.clear();
     s.cancel = false;
-    s.thread = std::thread(run_sender);
+    if (background::has_threads()) {
+        s.thread = std::thread(run_sender);
+        return;
+    }
+    hold.unlock();
+    send_on_frame({});
 }
 
 void send_saved_replay(const std::string& name, const std::string& bytes, int score) {
-    if (score <= 0 || !is_replay_name(name)) return;  // a run that scored nothing stands on no board
     Sender& s = sender();
     std::unique_lock<std::mutex> hold(s.lock);
     if (!s.started) return;
+    const bool sent = score > 0 && is_replay_name(name);  // a run that scored nothing stands on no board
+    if (s.running && !background::has_threads()) {
+        // Without threads the end of every run is when the tickets are
+        // brought up to TICKETS_KEPT again, whatever the run scored.
+        hold.unlock();
+        send_on_frame(sent ? std::vector<SavedReplay>{SavedReplay{name, bytes}} : std::vector<SavedReplay>{});
+        return;
+    }
+    if (!sent) return;
     if (s.running) {
         s.queued.push_back(SavedReplay{name, bytes});
         s.wake.notify_all();
@@ -261,8 +291,16 @@ void send_saved_replay(const std::string& name, const std::string& bytes, int sc
 
 void ticket_taken() {
     Sender& s = sender();
-    const std::lock_guard<std::mutex> hold(s.lock);
+    std::unique_lock<std::mutex> hold(s.lock);
     if (!s.running) return;
+    if (!background::has_threads()) {
+        // The S key's frame fetches nothing: the ticket taken only leaves
+        // the file, and the run's end fetches the next (send_saved_replay).
+        hold.unlock();
+        const std::atomic<bool> no_fetching{true};
+        keep_tickets(s.server, tickets_path(), &no_fetching);
+        return;
+    }
     s.tickets_due = true;
     s.wake.notify_all();
 }
@@ -276,7 +314,7 @@ void stop_sending() {
         s.cancel = true;
     }
     s.wake.notify_all();
-    s.thread.join();
+    if (s.thread.joinable()) s.thread.join();
     std::lock_guard<std::mutex> hold(s.lock);
     s.running = false;
 }

@@ -233,6 +233,12 @@ void draw_default_font(int x, int y, const std::string& utf8, SDL_Color colour);
 bool text_input_active();
 void handle_text_event(const SDL_Event& event);
 
+// ------------------------------------ the page (sdl_page.cpp, sdl_page_web.cpp)
+// The text field opened at `area` of the picture, or closed (nullptr). The
+// browser's page lays its own input element there for the input method; on
+// the desktop SDL tells the input method itself.
+void text_field_shown(const SDL_Rect* area);
+
 // A frame was presented: the game's clock may move on again (sdl_clock.cpp).
 void clock_frame_presented();
 

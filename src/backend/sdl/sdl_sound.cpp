@@ -22,6 +22,7 @@
 #include "backend/sdl/mp3_decode.h"
 #include "backend/sdl/sdl_backend.h"
 #include "backend/sdl/sdl_diagnostics.h"
+#include "os/background.h"
 #include "os/files.h"
 #include "os/places.h"
 #include "platform/platform.h"
@@ -136,6 +137,18 @@ Mix_Chunk* make_chunk(const DecodeResult& result) {
     return chunk;
 }
 
+// Without threads (the browser) the queue is decoded on the frame: one
+// sound a message pump, or all of them where the caller waits for them.
+void decode_on_frame(bool all) {
+    while (!decoder.jobs.empty()) {
+        const DecodeJob job = std::move(decoder.jobs.front());
+        decoder.jobs.pop_front();
+        decoder.results.push_back(decode_file(job));
+        decoder.unfinished -= 1;
+        if (!all) return;
+    }
+}
+
 // Takes the finished decodes into the sound table, starting waiting plays.
 void collect_decodes() {
     std::vector<DecodeResult> finished;
@@ -177,7 +190,7 @@ void open_sound() {
     channels_in_use = 0;
     decoder.stopping = false;
     decoder.unfinished = 0;
-    decoder.thread = std::thread(decode_files);
+    if (background::has_threads()) decoder.thread = std::thread(decode_files);
 }
 
 void close_sound() {
@@ -188,7 +201,7 @@ void close_sound() {
         decoder.jobs.clear();
     }
     decoder.wake.notify_all();
-    decoder.thread.join();
+    if (decoder.thread.joinable()) decoder.thread.join();
     Mix_HaltChannel(-1);
     collect_decodes();
     for (Sound& sound : sounds) {
@@ -219,11 +232,13 @@ void set_sound_output(bool muted, int volume) {
 }
 
 void start_decoded_sounds() {
+    if (!background::has_threads()) decode_on_frame(false);
     if (audio_open) collect_decodes();
 }
 
 void wait_for_sound_decodes() {
     if (!audio_open) return;
+    if (!background::has_threads()) decode_on_frame(true);
     {
         std::unique_lock<std::mutex> lock(decoder.mutex);
         decoder.wake.wait(lock, [] { return decoder.unfinished == 0; });

@@ -137,10 +137,12 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
 
     // The input method's candidate window opens beside the field.
     int size = default_font_size();
-    SDL_Rect on_window = picture_to_window({x, y, std::max(1, max_bytes * size / 2), size});
+    const SDL_Rect on_picture{x, y, std::max(1, max_bytes * size / 2), size};
+    SDL_Rect on_window = picture_to_window(on_picture);
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetTextInputRect(&on_window);
     SDL_StartTextInput();
+    text_field_shown(&on_picture);
 
     Uint32 opened = SDL_GetTicks();
     int result = 0;
@@ -156,6 +158,7 @@ int input_text(int x, int y, int max_bytes, char* buffer, int cancel_flag) {
     }
 
     SDL_StopTextInput();
+    text_field_shown(nullptr);
     field.active = false;
     restore_picture(saved);
     if (result == 0 && field.outcome == CONFIRMED && buffer != nullptr) {
