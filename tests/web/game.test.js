@@ -149,8 +149,11 @@ test('the title is the Linux build\'s, pixel for pixel, all but the rising bubbl
   await page.close();
   const folder = h.temporaryFolder('linux-title');
   try {
-    childProcess.execFileSync(path.join(__dirname, 'linux_title.sh'),
-      [h.env('VARNHOLT_GAME'), h.env('VARNHOLT_XWD_PIXEL'), folder, String(count), String(x), String(y)], { stdio: 'inherit' });
+    const linuxTitle = childProcess.spawnSync(path.join(__dirname, 'linux_title.sh'),
+      [h.env('VARNHOLT_GAME'), h.env('VARNHOLT_XWD_PIXEL'), folder, String(count), String(x), String(y)],
+      { encoding: 'utf8' });
+    if (linuxTitle.status === 77) return t.skip(linuxTitle.stdout.trim());
+    assert.equal(linuxTitle.status, 0, linuxTitle.stdout + linuxTitle.stderr);
     const linux = [];
     for (let i = 0; i < count; ++i) linux.push(h.readXwd(fs.readFileSync(path.join(folder, i + '.xwd'))));
     // A pixel agrees where some picture of each side shows the same colour
@@ -320,4 +323,15 @@ test('a golden replay is watched in the page to its end', { skip }, async (t) =>
   assert.equal(await h.statusLine(page), '');
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+test('Esc on the title ends the game, and the page offers to play again', { skip }, async (t) => {
+  const page = await tab(t, ranking.play);
+  await h.waitForScreen(page, 'title', 60000);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 30000 });
+  assert.equal(await h.statusLine(page), '');
+  // Playing again is the page anew, the title again.
+  await Promise.all([page.waitForNavigation(), page.click('#again')]);
+  await h.waitForScreen(page, 'title', 60000);
 });
