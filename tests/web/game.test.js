@@ -318,6 +318,20 @@ test('a golden replay is watched in the page to its end', { skip }, async (t) =>
   assert.equal(sent.status, 202);
   const page = await tab(t, ranking.play + '#watch=' + id);
   await h.waitForScreen(page, 'stage', 60000);
+  // Space pauses: the picture, which moves (the soldiers have come), stands
+  // still until Space again.
+  await sleep(4000);
+  const moving = await h.canvasPixels(page);
+  await sleep(500);
+  assert.ok(!(await h.canvasPixels(page)).rgb.equals(moving.rgb), 'the run stands still');
+  await page.keyboard.press(' ');
+  await sleep(300);
+  const paused = await h.canvasPixels(page);
+  await sleep(1000);
+  assert.ok((await h.canvasPixels(page)).rgb.equals(paused.rgb), 'the picture moved while paused');
+  await page.keyboard.press(' ');
+  await sleep(1500);
+  assert.ok(!(await h.canvasPixels(page)).rgb.equals(paused.rgb), 'the picture stood still after Space again');
   await page.keyboard.press('f');
   await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 300000, polling: 500 });
   assert.equal(await h.statusLine(page), '');
