@@ -236,6 +236,18 @@ test('a run played in the page is kept, verified on Linux, kept over a reload, s
   await page.keyboard.press('a');
   await h.waitForScreen(page, 'nameEntry', 20000);
   await page.keyboard.type('web');
+  // Then Japanese through the input method: the composition shows in the
+  // game's name field as the game draws it, and the committed text goes in.
+  const typed = await h.canvasPixels(page);
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('Input.imeSetComposition', { text: 'てすと', selectionStart: 3, selectionEnd: 3 });
+  await sleep(500);
+  const composing = await h.canvasPixels(page);
+  let changed = 0;
+  for (let y = 280; y < 340; ++y) for (let x = 300; x < 800; ++x) changed += typed.pixel(x, y) !== composing.pixel(x, y);
+  assert.ok(changed > 100, 'the composition does not show in the name field (' + changed + ' pixels changed)');
+  await cdp.send('Input.insertText', { text: 'テスト' });
+  await sleep(300);
   await page.keyboard.press('Enter');
   await h.waitForScreen(page, 'boardReady', 120000);
   // Back to the title: the run's replay is written.
@@ -251,8 +263,11 @@ test('a run played in the page is kept, verified on Linux, kept over a reload, s
   assert.ok(replayPath, 'no replay in IndexedDB: ' + Object.keys(files).join(', '));
   const rankingPath = Object.keys(files).find((name) => name.endsWith('ranking.txt'));
   assert.ok(rankingPath, 'no ranking in IndexedDB');
-  const row = Buffer.from(files[rankingPath], 'base64').toString('latin1').split('\r\n').find((l) => /^web /.test(l));
-  assert.ok(row, 'the ranking has no row for web');
+  // "webテスト" in Shift-JIS.
+  const name = 'web\x83\x65\x83\x58\x83\x67 ';
+  const rows = Buffer.from(files[rankingPath], 'base64').toString('latin1').split('\r\n');
+  const row = rows.find((l) => l.startsWith(name));
+  assert.ok(row, 'the ranking has no row for webテスト: ' + JSON.stringify(rows));
   const score = Number(row.split(' ').pop());
   assert.ok(score > 0, 'the run scored nothing, and a run that scores nothing is not sent');
 
