@@ -39,16 +39,8 @@ set(ZLIB_LIBRARY ${deps}/lib/libz.a)
 # no library.
 add_library(CURL::libcurl INTERFACE IMPORTED)
 
-# nlohmann-json is header-only; Debian's copy is taken alone, never the rest
-# of the build machine's /usr/include.
-set(VARNHOLT_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
-file(MAKE_DIRECTORY ${VARNHOLT_HOST_HEADERS})
-if(NOT EXISTS /usr/include/nlohmann/json.hpp)
-  message(FATAL_ERROR "nlohmann-json3-dev is missing")
-endif()
-file(CREATE_LINK /usr/include/nlohmann ${VARNHOLT_HOST_HEADERS}/nlohmann SYMBOLIC)
-add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
-set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${VARNHOLT_HOST_HEADERS})
+# nlohmann-json, Debian's headers alone.
+include(cmake/host-json.cmake)
 
 # ------------------------------------------------------ Shift-JIS texts
 # clang has no -fexec-charset=CP932: each game file is compiled from a copy

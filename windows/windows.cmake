@@ -18,16 +18,8 @@ set_source_files_properties(src/backend/sdl/mp3_decode.cpp PROPERTIES COMPILE_DE
 # the command line (shell32, ole32).
 link_libraries(winmm shell32 ole32)
 
-# nlohmann-json is header-only; Debian's copy is taken alone, never the rest
-# of the build machine's /usr/include.
-set(VARNHOLT_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
-file(MAKE_DIRECTORY ${VARNHOLT_HOST_HEADERS})
-if(NOT EXISTS /usr/include/nlohmann/json.hpp)
-  message(FATAL_ERROR "nlohmann-json3-dev is missing")
-endif()
-file(CREATE_LINK /usr/include/nlohmann ${VARNHOLT_HOST_HEADERS}/nlohmann SYMBOLIC)
-add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
-set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${VARNHOLT_HOST_HEADERS})
+# nlohmann-json, Debian's headers alone.
+include(cmake/host-json.cmake)
 
 # The wide-character Windows API; no min and max macros.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)

@@ -149,8 +149,11 @@ test('the title is the Linux build\'s, pixel for pixel, all but the rising bubbl
   await page.close();
   const folder = h.temporaryFolder('linux-title');
   try {
-    childProcess.execFileSync(path.join(__dirname, 'linux_title.sh'),
-      [h.env('VARNHOLT_GAME'), h.env('VARNHOLT_XWD_PIXEL'), folder, String(count), String(x), String(y)], { stdio: 'inherit' });
+    const linuxTitle = childProcess.spawnSync(path.join(__dirname, 'linux_title.sh'),
+      [h.env('VARNHOLT_GAME'), h.env('VARNHOLT_XWD_PIXEL'), folder, String(count), String(x), String(y)],
+      { encoding: 'utf8' });
+    if (linuxTitle.status === 77) return t.skip(linuxTitle.stdout.trim());
+    assert.equal(linuxTitle.status, 0, linuxTitle.stdout + linuxTitle.stderr);
     const linux = [];
     for (let i = 0; i < count; ++i) linux.push(h.readXwd(fs.readFileSync(path.join(folder, i + '.xwd'))));
     // A pixel agrees where some picture of each side shows the same colour
@@ -233,6 +236,18 @@ test('a run played in the page is kept, verified on Linux, kept over a reload, s
   await page.keyboard.press('a');
   await h.waitForScreen(page, 'nameEntry', 20000);
   await page.keyboard.type('web');
+  // Then Japanese through the input method: the composition shows in the
+  // game's name field as the game draws it, and the committed text goes in.
+  const typed = await h.canvasPixels(page);
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('Input.imeSetComposition', { text: 'てすと', selectionStart: 3, selectionEnd: 3 });
+  await sleep(500);
+  const composing = await h.canvasPixels(page);
+  let changed = 0;
+  for (let y = 280; y < 340; ++y) for (let x = 300; x < 800; ++x) changed += typed.pixel(x, y) !== composing.pixel(x, y);
+  assert.ok(changed > 100, 'the composition does not show in the name field (' + changed + ' pixels changed)');
+  await cdp.send('Input.insertText', { text: 'テスト' });
+  await sleep(300);
   await page.keyboard.press('Enter');
   await h.waitForScreen(page, 'boardReady', 120000);
   // Back to the title: the run's replay is written.
@@ -248,8 +263,11 @@ test('a run played in the page is kept, verified on Linux, kept over a reload, s
   assert.ok(replayPath, 'no replay in IndexedDB: ' + Object.keys(files).join(', '));
   const rankingPath = Object.keys(files).find((name) => name.endsWith('ranking.txt'));
   assert.ok(rankingPath, 'no ranking in IndexedDB');
-  const row = Buffer.from(files[rankingPath], 'base64').toString('latin1').split('\r\n').find((l) => /^web /.test(l));
-  assert.ok(row, 'the ranking has no row for web');
+  // "webテスト" in Shift-JIS.
+  const name = 'web\x83\x65\x83\x58\x83\x67 ';
+  const rows = Buffer.from(files[rankingPath], 'base64').toString('latin1').split('\r\n');
+  const row = rows.find((l) => l.startsWith(name));
+  assert.ok(row, 'the ranking has no row for webテスト: ' + JSON.stringify(rows));
   const score = Number(row.split(' ').pop());
   assert.ok(score > 0, 'the run scored nothing, and a run that scores nothing is not sent');
 
@@ -315,9 +333,34 @@ test('a golden replay is watched in the page to its end', { skip }, async (t) =>
   assert.equal(sent.status, 202);
   const page = await tab(t, ranking.play + '#watch=' + id);
   await h.waitForScreen(page, 'stage', 60000);
+  // Space pauses: the picture, which moves (the soldiers have come), stands
+  // still until Space again.
+  await sleep(4000);
+  const moving = await h.canvasPixels(page);
+  await sleep(500);
+  assert.ok(!(await h.canvasPixels(page)).rgb.equals(moving.rgb), 'the run stands still');
+  await page.keyboard.press(' ');
+  await sleep(300);
+  const paused = await h.canvasPixels(page);
+  await sleep(1000);
+  assert.ok((await h.canvasPixels(page)).rgb.equals(paused.rgb), 'the picture moved while paused');
+  await page.keyboard.press(' ');
+  await sleep(1500);
+  assert.ok(!(await h.canvasPixels(page)).rgb.equals(paused.rgb), 'the picture stood still after Space again');
   await page.keyboard.press('f');
   await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 300000, polling: 500 });
   assert.equal(await h.statusLine(page), '');
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+test('Esc on the title ends the game, and the page offers to play again', { skip }, async (t) => {
+  const page = await tab(t, ranking.play);
+  await h.waitForScreen(page, 'title', 60000);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 30000 });
+  assert.equal(await h.statusLine(page), '');
+  // Playing again is the page anew, the title again.
+  await Promise.all([page.waitForNavigation(), page.click('#again')]);
+  await h.waitForScreen(page, 'title', 60000);
 });
