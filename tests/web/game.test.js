@@ -327,11 +327,21 @@ test('a run played in the page is kept, verified on Linux, kept over a reload, s
 test('a golden replay is watched in the page to its end', { skip }, async (t) => {
   const replay = fs.readFileSync(path.join(h.SOURCE, 'tests/replays/three-stages.replay'));
   const id = crypto.createHash('sha256').update(replay).digest('hex');
-  const sent = await fetch(ranking.url + 'api/v1/runs', {
-    method: 'POST', body: replay, headers: { 'X-Varnholt-Player': 'fedcba9876543210fedcba9876543210' },
+  // The board takes only runs played with its own tickets, and the golden
+  // runs were recorded before there were any: the page gets the golden
+  // replay where it asks the service for the run's file (a run from the
+  // board itself is watched in the test above).
+  const page = await h.open(chromium, ranking.play + '#watch=' + id, undefined, async (p) => {
+    await p.setRequestInterception(true);
+    p.on('request', (request) => {
+      if (new URL(request.url()).pathname === '/replays/' + id + '.replay') {
+        request.respond({ status: 200, contentType: 'application/octet-stream', body: replay });
+      } else {
+        request.continue();
+      }
+    });
   });
-  assert.equal(sent.status, 202);
-  const page = await tab(t, ranking.play + '#watch=' + id);
+  t.after(() => page.close().catch(() => {}));
   await h.waitForScreen(page, 'stage', 60000);
   // Space pauses: the picture, which moves (the soldiers have come), stands
   // still until Space again.

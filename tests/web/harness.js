@@ -98,9 +98,12 @@ async function browser(profile) {
 
 // A tab on `url` that remembers what went wrong in it: uncaught errors and
 // content security policy refusals, which fail the test.
-async function open(b, url, viewport) {
+// open(browser, url, viewport, prepare): a new tab at `url`; `prepare(page)`,
+// when given, runs before the navigation.
+async function open(b, url, viewport, prepare) {
   const page = await b.newPage();
   if (viewport) await page.setViewport(viewport);
+  if (prepare) await prepare(page);
   page.problems = [];
   page.on('pageerror', (error) => page.problems.push('page error: ' + error.message));
   page.on('console', (message) => {
