@@ -51,6 +51,8 @@ function script(args, options) {
 class Ranking {
   constructor(web, workers) {
     this.folder = temporaryFolder('ranking');
+    // The user postgres reaches the cluster in it (else it goes to /var/tmp).
+    fs.chmodSync(this.folder, 0o711);
     this.url = script(['start', this.folder, '--listen', '127.0.0.1:0', '--workers', String(workers || 0),
       '--web', web]).trim();
     this.play = this.url + 'play/';
