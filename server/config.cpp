@@ -182,8 +182,10 @@ std::string read_config(int argc, char** argv, RankingConfig* config) {
     return "";
 }
 
-const char* config_help() {
-    return R"(Usage: varnholt-ranking COMMAND [options]
+namespace {
+
+// The service's --help: its commands, and every option with its default.
+constexpr const char* HELP = R"(Usage: varnholt-ranking COMMAND [options]
 
 The Varnholt world ranking: takes replays over HTTP, plays each with the
 game's own rules in worker processes, and shows the board.
@@ -263,4 +265,7 @@ Options (each also a "key = value" line of the config file):
 Exit status: 0 done (or stopped by SIGINT or SIGTERM), 1 the database or the
 address could not be used, 2 a wrong command line or config file.
 )";
-}
+
+}  // namespace
+
+const char* config_help() { return HELP; }

@@ -4,7 +4,8 @@
 # Debian's emscripten, into the output folder:
 #   index.html, varnholt.js, varnholt.wasm, varnholt.data  the page
 #   verify.js, verify.wasm                                 the verifier (node)
-# CMake's own files stay in its cmake/ folder inside it.
+# CMake's own files stay beside it, in OUTPUT.cmake/: the output folder is
+# what varnholt-ranking serve --web serves, and holds nothing else.
 #   web/build.sh [output folder, default build-web]
 #   web/build.sh --prepare   only what needs root: the Debian packages and
 #                            the deb-src entry
@@ -26,7 +27,8 @@ output=$(cd "$output" && pwd)
 # emcc needs Debian's node-acorn, which the machine's node does not look for;
 # its configure-time checks run under node without the flag it refuses.
 export NODE_PATH=/usr/share/nodejs
-nice emcmake cmake -S "$root" -B "$output/cmake" -DVARNHOLT_WEB_DEPS="$deps" -DVARNHOLT_WEB_OUTPUT="$output" \
+rm -rf "$output/cmake"  # where the build tree was kept before
+nice emcmake cmake -S "$root" -B "$output.cmake" -DVARNHOLT_WEB_DEPS="$deps" -DVARNHOLT_WEB_OUTPUT="$output" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="/usr/bin/node;--no-experimental-fetch" -DCMAKE_BUILD_TYPE=Release \
   -DVARNHOLT_TESTS=OFF -DVARNHOLT_SERVER=OFF -DVARNHOLT_QUALITY=OFF -DVARNHOLT_WINDOWS_TESTS=OFF >/dev/null
-nice cmake --build "$output/cmake" -j"$jobs" --target varnholt varnholt_verify varnholt_web_page
+nice cmake --build "$output.cmake" -j"$jobs" --target varnholt varnholt_verify varnholt_web_page
