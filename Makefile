@@ -26,9 +26,10 @@ ranking-server: build
 # The world ranking's tests start PostgreSQL, load the board in chromium and
 # put nginx in front of the service.
 # The browser edition's tests drive chromium from node with puppeteer-core,
-# which tests/web/install.sh brings from npm into ~/.cache/varnholt/web-tests.
+# which tests/web/install.sh brings from npm into ~/.cache/varnholt/web-tests
+# (with the machine's own npm, or Debian's where there is none).
 TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base \
-  shared-mime-info libglib2.0-bin postgresql chromium curl nginx nodejs npm
+  shared-mime-info libglib2.0-bin postgresql chromium curl nginx nodejs
 
 # The Windows edition's tests (label windows) run it under Wine; before
 # them, what needs root for its cross-build (its packages, the deb-src entry

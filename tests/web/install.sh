@@ -9,6 +9,9 @@ version=$(node -p "require('$folder/node_modules/puppeteer-core/package.json').v
 case $version in
 24.*) exit 0 ;;
 esac
+# The machine's npm where it has one (a Node.js of its own brings it, and
+# conflicts with Debian's npm package); Debian's otherwise.
+command -v npm >/dev/null || "$(dirname "$0")/../../tools/install-deps.sh" npm
 mkdir -p "$folder"
 # No browser download: puppeteer-core has none, and the tests name /usr/bin/chromium.
 PUPPETEER_SKIP_DOWNLOAD=1 npm install --prefix "$folder" --no-audit --no-fund --loglevel=error puppeteer-core@24
