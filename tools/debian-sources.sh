@@ -1,7 +1,8 @@
 # The helpers the cross-built editions share for taking their libraries from
 # Debian's own source packages (windows/build-deps.sh, web/build-deps.sh):
 # a deb-src entry made from the machine's own apt sources, the source
-# versions to try, and apt's checked download. Sourced, not run.
+# versions to try, apt's checked download, and the cache folder the
+# libraries are built into. Sourced, not run.
 
 # Root's part of the work, run through sudo by a developer who is not root.
 as_root() {
@@ -100,4 +101,24 @@ fetch_sources() {
     fi
     echo "$label: source $fetched" >&2
   done
+}
+
+# open_cache SCRIPT ROOT VERSIONS COMPILER [--path]: the cache folder of one
+# edition's libraries, keyed by the source versions, the compiler and the
+# recipe (everything in SCRIPT from its "# ---- the recipe" marker on).
+# Prints the folder and ends the script when only the path is asked or the
+# libraries are built already; else makes an empty work folder, goes there
+# and sets prefix, work and started for the build.
+open_cache() {
+  key=$( (echo "$3" "$4"; sed -n '/^# ---- the recipe/,$p' "$1") | sha256sum | cut -c1-16)
+  prefix=$2/deps-$key
+  if [ "${5:-}" = "--path" ] || [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+  fi
+  work=$2/work-$key
+  rm -rf "$work"
+  mkdir -p "$work"
+  started=$(date +%s)
+  cd "$work"
 }

@@ -36,24 +36,8 @@ versions=$(source_versions "web deps" $dev_packages)
 # emcc needs Debian's node-acorn, which the machine's node does not look for.
 export NODE_PATH=/usr/share/nodejs
 compiler=$(emcc --version | head -n 1)
-# The recipe is everything from its marker on: how each library is built.
-key=$( (echo "$versions" "$compiler"; sed -n '/^# ---- the recipe/,$p' "$0") | sha256sum | cut -c1-16)
-cache=${VARNHOLT_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/varnholt/web}
-prefix=$cache/deps-$key
-if [ "${1:-}" = "--path" ]; then
-  echo "$prefix"
-  exit 0
-fi
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-work=$cache/work-$key
-rm -rf "$work"
-mkdir -p "$work"
-started=$(date +%s)
-cd "$work"
+open_cache "$0" "${VARNHOLT_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/varnholt/web}" "$versions" "$compiler" \
+  "${1:-}"
 fetch_sources "web deps" $versions
 
 # ---- the recipe (the cache key covers it)

@@ -36,25 +36,8 @@ if [ "${1:-}" = "--prepare" ]; then
 fi
 versions=$(source_versions "windows deps" $dev_packages)
 compiler=$($host-gcc-posix -dumpfullversion)
-# The recipe is everything from its marker on: how each library is built.
-key=$( (echo "$versions" "$compiler"; sed -n '/^# ---- the recipe/,$p' "$0") | sha256sum | cut -c1-16)
-cache=${VARNHOLT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/varnholt/windows}
-prefix=$cache/deps-$key
-if [ "${1:-}" = "--path" ]; then
-  echo "$prefix"
-  exit 0
-fi
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-work=$cache/work-$key
-rm -rf "$work"
-mkdir -p "$work"
-started=$(date +%s)
-
-cd "$work"
+open_cache "$0" "${VARNHOLT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/varnholt/windows}" "$versions" \
+  "$compiler" "${1:-}"
 fetch_sources "windows deps" $versions
 
 # ---- the recipe (the cache key covers it)

@@ -73,17 +73,11 @@ start_service() {
 # A run the board takes: the scripted game's, seeded from a ticket the
 # service issued to this player's key. Sets TICKETED to its replay.
 ticketed_replay() {
-  local key answer ticket seed
+  local key
   key=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
   mkdir -p "$WORK/data/varnholt"
   (umask 077 && printf '%s\n' "$key" >"$WORK/data/varnholt/player.key")
-  answer=$(curl -s -X POST -H "X-Varnholt-Player: $key" "$URL/api/v1/tickets")
-  ticket=$(sed -n 's/.*"ticket":"\([0-9a-f]*\)".*/\1/p' <<<"$answer")
-  seed=$(sed -n 's/.*"seed":"\([0-9a-f]*\)".*/\1/p' <<<"$answer")
-  [ ${#ticket} = 32 ] && [ ${#seed} = 32 ] || fail "no ticket from the service: $answer"
-  mkdir -p "$WORK/maker/ranking"
-  cp "$SOURCE_DIR/ranking/default-ranking.txt" "$WORK/maker/ranking/ranking.txt"
-  TICKETED=$("$REPLAY_MAKER" "$WORK/maker" 100 "$ticket" "$seed") || fail "the scripted game wrote no replay"
+  ticketed_run "$URL" "$key"
 }
 
 make_game_folder

@@ -188,3 +188,17 @@ play_to_name_entry() {
   press a
   wait_for name_entry_shown 20
 }
+
+# ticketed_run SERVER_URL KEY: a run the scripted game (REPLAY_MAKER, set by
+# the caller) played with a ticket the world ranking's service at
+# SERVER_URL issued to the player KEY. Sets TICKETED to its replay's path.
+ticketed_run() {
+  local answer ticket seed
+  answer=$(curl -s -X POST -H "X-Varnholt-Player: $2" "${1%/}/api/v1/tickets")
+  ticket=$(sed -n 's/.*"ticket":"\([0-9a-f]*\)".*/\1/p' <<<"$answer")
+  seed=$(sed -n 's/.*"seed":"\([0-9a-f]*\)".*/\1/p' <<<"$answer")
+  [ ${#ticket} = 32 ] && [ ${#seed} = 32 ] || fail "no ticket from the service: $answer"
+  mkdir -p "$WORK/maker/ranking"
+  cp "$SOURCE_DIR/ranking/default-ranking.txt" "$WORK/maker/ranking/ranking.txt"
+  TICKETED=$("$REPLAY_MAKER" "$WORK/maker" 100 "$ticket" "$seed") || fail "the scripted game wrote no replay"
+}

@@ -46,14 +46,8 @@ echo "world_ranking: --submit said '$out' (status $submitted)"
 # A run the scripted game played with a ticket issued to this player's key,
 # as a saved replay waiting in the outbox: the server down at the game's
 # start, then up at the next one.
-key=$(head -c 32 "$WORK/data/varnholt/player.key")
-answer=$(curl -s -X POST -H "X-Varnholt-Player: $key" "${url%/}/api/v1/tickets")
-ticket=$(sed -n 's/.*"ticket":"\([0-9a-f]*\)".*/\1/p' <<<"$answer")
-seed=$(sed -n 's/.*"seed":"\([0-9a-f]*\)".*/\1/p' <<<"$answer")
-[ ${#ticket} = 32 ] && [ ${#seed} = 32 ] || fail "no ticket from the server: $answer"
-mkdir -p "$WORK/maker/ranking"
-cp "$SOURCE_DIR/ranking/default-ranking.txt" "$WORK/maker/ranking/ranking.txt"
-REPLAY=$("$REPLAY_MAKER" "$WORK/maker" 100 "$ticket" "$seed") || fail "the scripted game wrote no replay"
+ticketed_run "$url" "$(head -c 32 "$WORK/data/varnholt/player.key")"
+REPLAY=$TICKETED
 port=${url%/}
 port=${port##*:}
 stop_server

@@ -125,13 +125,13 @@ std::uint32_t background_rgb() {
 
 }  // namespace sdl_backend
 
-void platform::set_instance_file(const char* path) { single_copy::set_instance_file(path != nullptr ? path : ""); }
-
 namespace platform {
 
 using namespace sdl_backend;
 
 void set_window_mode(int windowed) { request.windowed = windowed; }
+
+void set_instance_file(const char* path) { single_copy::set_instance_file(path != nullptr ? path : ""); }
 
 void set_player_choices(int fullscreen, int muted) {
     request.fullscreen_choice = fullscreen;
