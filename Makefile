@@ -21,14 +21,15 @@ ranking-server: build
 	  $(if $(wildcard $(WEB_BUILD)/index.html),--web $(WEB_BUILD))
 
 # The end-to-end tests play the real game in an X server of its own, alone and
-# under a window manager; the desktop files are checked by Debian's validators,
-# and the installed replay file type by shared-mime-info and gio.
+# under a window manager (ss tells whose X server holds a display); the desktop
+# files are checked by Debian's validators, and the installed replay file type
+# by shared-mime-info and gio.
 # The world ranking's tests start PostgreSQL, load the board in chromium and
 # put nginx in front of the service.
 # The browser edition's tests drive chromium from node with puppeteer-core,
 # which tests/web/install.sh brings from npm into ~/.cache/varnholt/web-tests
 # (with the machine's own npm, or Debian's where there is none).
-TEST_PACKAGES = xvfb xdotool x11-apps x11-utils openbox appstream desktop-file-utils groff-base \
+TEST_PACKAGES = xvfb xdotool x11-apps x11-utils iproute2 openbox appstream desktop-file-utils groff-base \
   shared-mime-info libglib2.0-bin postgresql chromium curl nginx nodejs
 
 # The Windows edition's tests (label windows) run it under Wine; before

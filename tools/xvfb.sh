@@ -7,6 +7,9 @@
 #                (-displayfd), so runs side by side never meet on one display
 #                number; exports DISPLAY.
 #   xvfb_stop    stops it; safe to call twice or before a start.
+#   xvfb_describe
+#                one line for a failure's evidence: the server's process and
+#                state, and which processes hold the display's sockets.
 # Whoever sources it makes sure xvfb_stop runs however the script ends: a
 # script with no cleanup of its own writes
 #   trap xvfb_stop EXIT; trap 'exit 130' INT; trap 'exit 143' TERM
@@ -31,9 +34,38 @@ xvfb_start() {
     fi
     sleep 0.1
   done
-  DISPLAY=":$(cat "$xvfb_display_file")"
+  xvfb_number=$(cat "$xvfb_display_file")
+  DISPLAY=":$xvfb_number"
   export DISPLAY
   rm -f "$xvfb_display_file"
+  # Clients reach a display through its abstract socket first: the display
+  # is ours only if our server holds it (where ss can tell).
+  if ! xvfb_holds_display "$xvfb_number"; then
+    echo "Xvfb: display $DISPLAY is not held by our server ($(xvfb_describe)); trying again" >&2
+    xvfb_stop
+    xvfb_start_tries=$((${xvfb_start_tries:-0} + 1))
+    [ "$xvfb_start_tries" -le 3 ] || { xvfb_start_tries=0; echo "Xvfb did not start"; return 1; }
+    xvfb_start "$xvfb_size" "$@"
+    return
+  fi
+  xvfb_start_tries=0
+}
+
+# The processes listening on display $1's sockets, as "pid=N" words.
+xvfb_display_holders() {
+  command -v ss >/dev/null || return 0
+  ss -xlpn 2>/dev/null | grep -F "/tmp/.X11-unix/X$1 " | grep -o 'pid=[0-9]*' | sort -u | tr '\n' ' '
+}
+
+xvfb_holds_display() {
+  command -v ss >/dev/null || return 0
+  ss -xlpn 2>/dev/null | grep -F "@/tmp/.X11-unix/X$1 " | grep -q "pid=$XVFB_PID,"
+}
+
+xvfb_describe() {
+  xvfb_state=gone
+  [ -n "$XVFB_PID" ] && [ -r "/proc/$XVFB_PID/stat" ] && xvfb_state=$(awk '{ print $3 }' "/proc/$XVFB_PID/stat")
+  echo "Xvfb pid ${XVFB_PID:-none} (state $xvfb_state) on ${DISPLAY:-no display}; its sockets held by: $(xvfb_display_holders "${DISPLAY#:}")"
 }
 
 xvfb_stop() {

@@ -28,6 +28,7 @@ fail() {
   echo "FAIL: $*"
   KEEP_WORK=1
   if [ -n "$WIN" ] && [ -n "$WORK" ]; then xwd -silent -id "$WIN" >"$WORK/last-screen.xwd" 2>/dev/null; fi
+  [ -n "$XVFB_PID" ] && echo "the X server: $(xvfb_describe)"
   [ -n "$WORK" ] && echo "evidence kept in $WORK (game.log, last-screen.xwd)"
   exit 1
 }
