@@ -21,7 +21,7 @@ inline std::string ten_rows_file() {
            "FRANK 90\r\nGRACE 80\r\nHEIDI 70\r\nIVAN 60\r\nJUDY 50\r\n";
 }
 
-// Runs `body` in a child process with a player's rights and returns its exit
+// Runs `body` in a forked child process with a player's rights and returns its exit
 // status (-1 when it did not exit). Root passes every permission check, so as
 // root the child runs as nobody (65534) and everything under `folder` is
 // given to nobody first; any other user runs it as itself.
@@ -38,6 +38,16 @@ inline int run_as_player(const std::filesystem::path& folder, const std::functio
     if (child < 0) return -1;
     if (child == 0) {
         if (root && (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) ::_exit(101);
+        // The game's own exit(1) ends the child here, before the program's
+        // objects are destroyed: the child has none of the parent's threads
+        // (the replay writer), and destroying what one of them waited on
+        // would wait for ever.
+        ::on_exit(
+            [](int status, void*) {
+                std::fflush(nullptr);
+                ::_exit(status);
+            },
+            nullptr);
         ::_exit(body());
     }
     int status = 0;

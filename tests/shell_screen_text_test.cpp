@@ -52,7 +52,6 @@ int count_cursor_loads() {
 }  // namespace
 
 TEST(CursorPicture, IsLoadedOnceAndEveryFrameDrawsWithTheSameHandle) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             scripted::reset();
@@ -68,7 +67,6 @@ TEST(CursorPicture, IsLoadedOnceAndEveryFrameDrawsWithTheSameHandle) {
 }
 
 TEST(CursorPicture, AFailedLoadIsNotTriedAgainAndTheSystemCursorStaysHidden) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             scripted::reset();
