@@ -44,7 +44,8 @@ long long t0_ns() { return env_number("VARNHOLT_PROBE_T0_NS", 0); }
 
 long long sounds_wanted() { return env_number("VARNHOLT_PROBE_SOUNDS", 8); }
 
-// How far the start got, rewritten at each step: "presented MS, K sounds".
+// How far the start got, rewritten at each step: whether a frame was
+// presented, and when, and how many sounds are ready.
 void note_progress() {
     const char* path = std::getenv("VARNHOLT_PROBE_OUT");
     if (path == nullptr) return;
