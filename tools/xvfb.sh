@@ -57,9 +57,14 @@ xvfb_display_holders() {
   ss -xlpn 2>/dev/null | grep -F "/tmp/.X11-unix/X$1 " | grep -o 'pid=[0-9]*' | sort -u | tr '\n' ' '
 }
 
+# False only when ss names another process as the one listening on display
+# $1's abstract socket; where ss cannot tell (not there, no process names
+# shown), the display is taken as ours.
 xvfb_holds_display() {
   command -v ss >/dev/null || return 0
-  ss -xlpn 2>/dev/null | grep -F "@/tmp/.X11-unix/X$1 " | grep -q "pid=$XVFB_PID,"
+  xvfb_holders=$(ss -xlpn 2>/dev/null | grep -F "@/tmp/.X11-unix/X$1 " | grep -o 'pid=[0-9]*,' || true)
+  [ -z "$xvfb_holders" ] && return 0
+  echo "$xvfb_holders" | grep -q "^pid=$XVFB_PID,\$"
 }
 
 xvfb_describe() {
