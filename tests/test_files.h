@@ -5,24 +5,40 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A folder of its own under the system's temporary folder, made by mkdtemp
 // (so tests running side by side, in one process or many, never share one)
-// and removed with everything in it at the end.
+// and removed with everything in it at the end. A test whose process the
+// game ends with exit() (a death test runs in a fresh copy of the program)
+// never reaches the end of its folder: the folders still there when the
+// process that made them exits are removed then.
 class TempFolder {
 public:
     TempFolder() {
         std::string name = (std::filesystem::temp_directory_path() / "varnholt-test-XXXXXX").string();
-        if (::mkdtemp(name.data()) != nullptr) path_ = name;
+        if (::mkdtemp(name.data()) == nullptr) return;
+        path_ = name;
+        left_at_exit().push_back({::getpid(), path_});
     }
     ~TempFolder() {
+        if (path_.empty()) return;
         std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(path_, ignored);
+        auto& left = left_at_exit();
+        for (auto it = left.begin(); it != left.end(); ++it) {
+            if (it->second != path_) continue;
+            left.erase(it);
+            break;
+        }
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -30,6 +46,22 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    // The live folders and the process that made each; never destroyed, and
+    // emptied by the exit handler of the process that made them (a forked
+    // child leaves its parent's alone).
+    static std::vector<std::pair<pid_t, std::filesystem::path>>& left_at_exit() {
+        static auto* left = [] {
+            auto* folders = new std::vector<std::pair<pid_t, std::filesystem::path>>;
+            std::atexit([] {
+                std::error_code ignored;
+                for (const auto& [maker, path] : left_at_exit())
+                    if (maker == ::getpid()) std::filesystem::remove_all(path, ignored);
+            });
+            return folders;
+        }();
+        return *left;
+    }
+
     std::filesystem::path path_;
 };
 
