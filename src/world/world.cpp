@@ -275,6 +275,8 @@ std::string server_problem(const std::string& url) {
     return world_http::address_problem(url);
 }
 
+std::string page_server() { return world_http::page_origin(); }
+
 std::string player_key_path() { return places::player_key_file(); }
 
 bool player_key(const std::string& path, std::string* key, std::string* problem) {

@@ -58,6 +58,10 @@ constexpr std::size_t MAX_SHOWN_BYTES = 300;  // of a server's words, as shown
 // bytes, longer than MAX_SERVER_URL.
 std::string server_problem(const std::string& url);
 
+// The server that served the game's page, which is the world ranking's
+// server too (the browser; "" where the game is no page).
+std::string page_server();
+
 // The server's words (or a name from the outbox) as they may be shown on a
 // terminal: every control character (C0, DEL, C1), line separator and
 // direction mark, and every byte that is no UTF-8, becomes '?' (an answer

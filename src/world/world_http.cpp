@@ -155,4 +155,6 @@ Reply get(const std::string& url, const std::atomic<bool>* cancel) {
     return perform(url, nullptr, headers.get(), cancel);
 }
 
+std::string page_origin() { return ""; }
+
 }  // namespace world_http

@@ -31,4 +31,8 @@ Reply post_run(const std::string& url, const std::string& key, const std::string
 // GETs `url` (JSON expected).
 Reply get(const std::string& url, const std::atomic<bool>* cancel);
 
+// The origin of the page the game runs in ("https://example.org"); "" for
+// a program of its own.
+std::string page_origin();
+
 }  // namespace world_http

@@ -110,6 +110,14 @@ world_http::Reply perform(const std::string& url, const std::string& key, const 
     return reply;
 }
 
+// The page's origin ("https://example.org"), written into `to`.
+// clang-format off
+EM_JS(void, origin_of_page, (char* to, int room), {
+    var origin = typeof location !== "undefined" ? location.origin : "";
+    stringToUTF8(origin === "null" ? "" : origin, to, room);
+});
+// clang-format on
+
 }  // namespace
 
 namespace world_http {
@@ -130,5 +138,11 @@ Reply post_run(const std::string& url, const std::string& key, const std::string
 }
 
 Reply get(const std::string& url, const std::atomic<bool>*) { return perform(url, std::string(), nullptr); }
+
+std::string page_origin() {
+    char origin[512] = "";
+    origin_of_page(origin, sizeof origin);
+    return origin;
+}
 
 }  // namespace world_http
